@@ -1,0 +1,26 @@
+#include "platform/environment.h"
+
+#include <cstdlib>
+
+namespace platform {
+
+std::optional<std::string> environmentVariable(const std::string& name)
+{
+    const char* value = std::getenv(name.c_str());
+    if (!value)
+        return std::nullopt;
+    return std::string(value);
+}
+
+std::optional<std::filesystem::path> userProfileFolder()
+{
+    if (auto profile = environmentVariable("USERPROFILE"))
+        return std::filesystem::path(*profile);
+    if (auto home = environmentVariable("HOME"))
+        return std::filesystem::path(*home);
+    return std::nullopt;
+}
+
+std::optional<std::string> systemRootFolder() { return environmentVariable("SYSTEMROOT"); }
+
+} // namespace platform

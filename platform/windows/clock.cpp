@@ -1,0 +1,12 @@
+#include "platform/clock.h"
+
+namespace platform {
+
+std::tm localCalendar(std::time_t t)
+{
+    std::tm fields{};
+    localtime_s(&fields, &t);
+    return fields;
+}
+
+} // namespace platform

@@ -1,0 +1,33 @@
+#include "plugin/dispatcher.h"
+
+#include "log/logger.h"
+#include "plugin/commands.h"
+#include "plugin/exception_frame.h"
+#include "plugin/lifecycle.h"
+
+namespace {
+
+void runSelector(std::int32_t selector, const PaParams& params)
+{
+    if (selector == -1) {
+        lifecycle::initialiseHost();
+        return;
+    }
+    if (selector == -2) {
+        lifecycle::shutdown();
+        return;
+    }
+    if (CommandHandler handler = findCommand(selector))
+        handler(params);
+}
+
+} // namespace
+
+void dispatch(std::int32_t selector, PaParams params)
+{
+    runInExceptionFrame(selector, params, [&] {
+        lifecycle::ensureStarted();
+        logger::debug("PluginMain selector : {}", selector);
+        runSelector(selector, params);
+    });
+}

@@ -1,0 +1,49 @@
+#include "plugin/exception_frame.h"
+
+#include "crypto/cps_code.h"
+#include "crypto/exception.h"
+#include "log/logger.h"
+#include "plugin/host.h"
+#include "plugin/json_answer.h"
+#include "plugin/plugin_exception.h"
+
+namespace {
+
+void answerFailure(std::int32_t selector, const PaParams& params, const std::string& text)
+{
+    if (selector > 0)
+        host::answerText(params, text);
+}
+
+} // namespace
+
+void runInExceptionFrame(std::int32_t selector, const PaParams& params, const std::function<void()>& work)
+{
+    try {
+        work();
+    } catch (const crypto::Exception& e) {
+        const std::string text = answers::errorText(e.message(), e.code());
+        e.log();
+        crypto::CpsCode::instance().forget();
+        logger::error("Crypto Exception.");
+        logger::error("Message : {}", e.message());
+        answerFailure(selector, params, text);
+    } catch (const PluginException& e) {
+        const std::string text = answers::errorText(e.message());
+        logger::error("Plugin Exception caught.");
+        crypto::CpsCode::instance().forget();
+        logger::error("Message : {}", e.message());
+        answerFailure(selector, params, text);
+    } catch (const std::exception& e) {
+        const std::string text = answers::errorText(e.what());
+        logger::error("Exception caught.");
+        crypto::CpsCode::instance().forget();
+        logger::error("Message : {}", e.what());
+        answerFailure(selector, params, text);
+    } catch (...) {
+        const std::string text = answers::errorText("Standard Exception.", -42);
+        crypto::CpsCode::instance().forget();
+        logger::error("Standard Exception.");
+        answerFailure(selector, params, text);
+    }
+}

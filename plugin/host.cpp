@@ -1,0 +1,106 @@
+#include "plugin/host.h"
+
+#include "utils/encoding.h"
+
+#include <json/reader.h>
+#include <json/writer.h>
+
+#include <memory>
+#include <sstream>
+
+namespace host {
+
+namespace {
+
+Callback hostCallback = nullptr;
+thread_local std::int16_t lastHostError = 0;
+
+void* parameter(const PaParams& params, int n)
+{
+    if (!params.parameters || n < 1)
+        return nullptr;
+    for (int i = 0; i < n; ++i) {
+        if (!params.parameters[i])
+            return nullptr;
+    }
+    return params.parameters[n - 1];
+}
+
+// jsoncpp's readers and writers keep state while they work, so each thread gets its own.
+Json::CharReader& jsonReader()
+{
+    thread_local const std::unique_ptr<Json::CharReader> reader = [] {
+        Json::CharReaderBuilder builder;
+        builder["collectComments"] = false;
+        return std::unique_ptr<Json::CharReader>(builder.newCharReader());
+    }();
+    return *reader;
+}
+
+Json::StreamWriter& jsonWriter()
+{
+    thread_local const std::unique_ptr<Json::StreamWriter> writer(Json::StreamWriterBuilder().newStreamWriter());
+    return *writer;
+}
+
+} // namespace
+
+void captureInitBlock(void* parameters)
+{
+    auto* block = static_cast<InitBlock*>(parameters);
+    if (!block)
+        return;
+    hostCallback = block->callback;
+    block->interfaceVersion = kInterfaceVersion;
+}
+
+std::int32_t readInteger(const PaParams& params, int n)
+{
+    const auto* value = static_cast<const std::int32_t*>(parameter(params, n));
+    return value ? *value : 0;
+}
+
+std::u16string readText(const PaParams& params, int n)
+{
+    const auto* text = static_cast<const Text*>(parameter(params, n));
+    if (!text || text->length <= 0 || !text->units)
+        return {};
+    return std::u16string(text->units, static_cast<size_t>(text->length));
+}
+
+std::string readTextUtf8(const PaParams& params, int n) { return utils::utf16ToUtf8(readText(params, n)); }
+
+Json::Value readJson(const PaParams& params, int n)
+{
+    const std::string text = readTextUtf8(params, n);
+    Json::Value value;
+    std::string errors;
+    jsonReader().parse(text.data(), text.data() + text.size(), &value, &errors);
+    return value;
+}
+
+void answerText(const PaParams& params, std::u16string_view text)
+{
+    if (!hostCallback || !params.result)
+        return;
+    const std::u16string terminated(text);
+    SetTextCall call{*params.result, terminated.c_str(), 0};
+    hostCallback(kSetTextEntry, &call);
+    *params.result = call.result;
+    lastHostError = call.error;
+}
+
+void answerText(const PaParams& params, std::string_view utf8) { answerText(params, utils::utf8ToUtf16(utf8)); }
+
+void answerText(const PaParams& params, const char* utf8) { answerText(params, std::string_view(utf8)); }
+
+void answerJson(const PaParams& params, const Json::Value& value)
+{
+    std::ostringstream out;
+    jsonWriter().write(value, &out);
+    answerText(params, out.str());
+}
+
+std::int16_t lastError() { return lastHostError; }
+
+} // namespace host

@@ -1,0 +1,32 @@
+#pragma once
+// Reading host parameters and answering the host.
+
+#include "plugin/pa_params.h"
+
+#include <json/value.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace host {
+
+// Captures the callback of the initialisation block and writes back the interface version.
+void captureInitBlock(void* parameters);
+
+std::int32_t readInteger(const PaParams& params, int n);
+std::u16string readText(const PaParams& params, int n);
+std::string readTextUtf8(const PaParams& params, int n);
+// Parsed leniently: invalid JSON gives what was read before the error, the empty text a null value.
+Json::Value readJson(const PaParams& params, int n);
+
+void answerText(const PaParams& params, std::u16string_view text);
+void answerText(const PaParams& params, std::string_view utf8);
+void answerText(const PaParams& params, const char* utf8);
+// Writes the value with the library's default stream writer.
+void answerJson(const PaParams& params, const Json::Value& value);
+
+// The error field of this thread's last set-text call.
+std::int16_t lastError();
+
+} // namespace host

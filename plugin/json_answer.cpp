@@ -1,0 +1,98 @@
+#include "plugin/json_answer.h"
+
+namespace {
+
+std::string quoteEscaped(std::string_view value)
+{
+    std::string out;
+    out.reserve(value.size() + 2);
+    for (char c : value) {
+        if (c == '"')
+            out += '\\';
+        out += c;
+    }
+    return out;
+}
+
+std::string backslashesDoubled(std::string_view value)
+{
+    std::string out;
+    out.reserve(value.size());
+    for (char c : value) {
+        out += c;
+        if (c == '\\')
+            out += '\\';
+    }
+    return out;
+}
+
+} // namespace
+
+void HandJson::openMember(std::string_view key)
+{
+    if (body_.size() > 1)
+        body_ += ',';
+    body_ += '"';
+    body_ += key;
+    body_ += "\":";
+}
+
+HandJson& HandJson::text(std::string_view key, std::string_view value)
+{
+    openMember(key);
+    body_ += '"';
+    body_ += quoteEscaped(value);
+    body_ += '"';
+    return *this;
+}
+
+HandJson& HandJson::raw(std::string_view key, std::string_view json)
+{
+    openMember(key);
+    body_ += json;
+    return *this;
+}
+
+namespace answers {
+
+std::string ok() { return HandJson().text("status", "ok").str(); }
+
+std::string okResult(std::string_view resultJson) { return HandJson().text("status", "ok").raw("result", resultJson).str(); }
+
+std::string okResult(std::uint16_t result) { return HandJson().text("status", "ok").integer("result", result).str(); }
+
+std::string warn(std::uint16_t returnCode, std::uint16_t errorCode, std::string_view resultJson)
+{
+    return HandJson()
+        .text("status", "warn")
+        .integer("return_code", returnCode)
+        .integer("error_code", errorCode)
+        .raw("result", resultJson)
+        .str();
+}
+
+std::string error(std::uint16_t returnCode, std::uint16_t errorCode)
+{
+    return HandJson().text("status", "error").integer("return_code", returnCode).integer("error_code", errorCode).str();
+}
+
+std::string cpsControlError(std::uint16_t returnCode, std::uint16_t errorCode, std::int32_t presentPinCode)
+{
+    return HandJson()
+        .text("status", "error")
+        .integer("return_code", returnCode)
+        .integer("error_code", errorCode)
+        .integer("present_pin_code", presentPinCode)
+        .str();
+}
+
+std::string errorText(std::string_view message, std::optional<std::int32_t> code)
+{
+    HandJson json;
+    json.text("message", backslashesDoubled(message));
+    if (code)
+        json.integer("code", *code);
+    return "err:" + json.str();
+}
+
+} // namespace answers

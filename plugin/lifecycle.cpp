@@ -1,0 +1,70 @@
+#include "plugin/lifecycle.h"
+
+#include "log/logger.h"
+#include "platform/locale.h"
+#include "platform/once.h"
+#include "platform/timezone.h"
+#include "plugin/build_info.h"
+#include "plugin/paths.h"
+
+#include <curl/curl.h>
+
+namespace lifecycle {
+
+namespace {
+
+void logBuildFacts()
+{
+    logger::info("Compilé avec {} {} (arch: {})", build_info::compilerName(), build_info::compilerVersion(),
+                 build_info::architecture());
+    logger::info("zLib version : {}", build_info::zlibVersion());
+    logger::info("Kavo version : {}", build_info::kPluginVersion);
+    logger::info("JsonCpp version: {}", build_info::jsoncppVersion());
+    logger::info("pugiXML version: {}", build_info::pugixmlVersion());
+    const curl_version_info_data* curl = curl_version_info(CURLVERSION_NOW);
+    logger::info("curl version : {}", curl->version);
+    std::string protocols;
+    for (const char* const* protocol = curl->protocols; protocol && *protocol; ++protocol) {
+        protocols += *protocol;
+        protocols += ' ';
+    }
+    logger::info("    protocols: {}", protocols);
+    logger::info("OpenSSL version : {}", build_info::opensslVersion());
+}
+
+void installTimeZones()
+{
+    const auto folder = paths::resourcesFolder() / "tzdata";
+    logger::info("Timezone database path : {}", folder.string());
+    platform::installTimeZoneDatabase(folder);
+}
+
+} // namespace
+
+void runStartup()
+{
+    platform::useUserDefaultLocale();
+    const auto logPath = paths::logFilePath();
+    logger::setConfig({"Kavo", logPath, true, true});
+    logger::info("Chemin log : {}", logPath.string());
+    logger::info("Chemin du plugin : {}", paths::modulePath().string());
+    logBuildFacts();
+    paths::setCaFilePath((paths::resourcesFolder() / "cacert.crt").string());
+    installTimeZones();
+}
+
+void ensureStarted()
+{
+    static platform::OnceGate gate;
+    gate.run(runStartup);
+}
+
+void initialiseHost() { curl_global_init(CURL_GLOBAL_ALL); }
+
+void shutdown()
+{
+    curl_global_cleanup();
+    logger::clearConfig();
+}
+
+} // namespace lifecycle

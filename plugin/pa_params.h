@@ -1,0 +1,9 @@
+#pragma once
+#include "plugin/host_abi.h"
+
+// The parameter bundle of one host call, handed by value to every command handler.
+struct PaParams {
+    void** parameters = nullptr; // parameter n is element n-1; the array ends with a null pointer
+    host::Text* result = nullptr;
+    void* data = nullptr; // kept, not used
+};

@@ -1,0 +1,32 @@
+#include "plugin/parameters.h"
+
+#include "utils/json/json.h"
+#include "utils/number.h"
+
+#include <utility>
+
+namespace parameters {
+
+namespace {
+utils::json::JsonValue& store()
+{
+    static utils::json::JsonValue values;
+    return values;
+}
+} // namespace
+
+void setParameter(const std::string& name, const std::string& value) { (*store().get())[name] = value; }
+
+std::string getParameter(const std::string& name)
+{
+    const auto found = std::as_const(store()).find(name);
+    return found ? found->asString() : std::string();
+}
+
+int integerParameter(const std::string& name, int fallback)
+{
+    const auto found = std::as_const(store()).find(name);
+    return found ? utils::parseInt(found->asString()) : fallback;
+}
+
+} // namespace parameters

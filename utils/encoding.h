@@ -1,0 +1,22 @@
+#pragma once
+// Text and binary encodings shared by every layer: UTF-16 at the host boundary, UTF-8 inside, Base64
+// for card data, certificates and signatures.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace utils {
+
+// A high surrogate followed by a low one makes one code point; any other unit stands for itself.
+std::string utf16ToUtf8(std::u16string_view text);
+
+// Malformed UTF-8 (stray continuation bytes, truncated or over-long sequences) decodes to U+FFFD.
+std::u16string utf8ToUtf16(std::string_view text);
+
+std::string encodeBase64(std::span<const std::uint8_t> bytes);
+std::string encodeBase64(std::string_view bytes);
+
+} // namespace utils
