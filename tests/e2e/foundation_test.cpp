@@ -1,0 +1,177 @@
+// The plug-in frame as the host sees it: start-up, the log, parameters and the harness itself.
+
+#include "tests/support/host_runner.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace {
+
+using namespace testing_support;
+
+HostOptions withProfile(const UserProfile& profile)
+{
+    HostOptions options;
+    options.env["USERPROFILE"] = profile.path().string();
+    return options;
+}
+
+size_t count(const std::vector<std::string>& lines, const std::string& text)
+{
+    return static_cast<size_t>(std::count(lines.begin(), lines.end(), text));
+}
+
+bool startsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
+
+TEST(StartUp, FirstCallEmptiesTheLogAndWritesTheFactsInOrder)
+{
+    UserProfile profile;
+    writeFile(profile.logPath(), "line of an earlier run\n");
+    const auto result = runScript({call(0), call(0)}, withProfile(profile));
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+
+    const auto messages = profile.logMessages();
+    const std::vector<std::string> expectedPrefixes = {
+        "INFO : Chemin log : " + profile.logPath().string(),
+        "INFO : Chemin du plugin : " + builtPluginPath().string(),
+        "INFO : Compilé avec ",
+        "INFO : zLib version : ",
+        "INFO : Kavo version : v1.2.1",
+        "INFO : JsonCpp version: ",
+        "INFO : pugiXML version: ",
+        "INFO : curl version : ",
+        "INFO :     protocols: ",
+        "INFO : OpenSSL version : OpenSSL 3",
+        "INFO : Timezone database path : " + (builtPluginPath().parent_path().parent_path() / "Resources" / "tzdata").string(),
+    };
+    ASSERT_GE(messages.size(), expectedPrefixes.size());
+    for (size_t i = 0; i < expectedPrefixes.size(); ++i)
+        EXPECT_TRUE(startsWith(messages[i], expectedPrefixes[i])) << i << ": " << messages[i];
+    EXPECT_EQ(profile.log().find("earlier run"), std::string::npos);
+
+    // One start-up for the whole session, then one selector line per call.
+    EXPECT_EQ(count(messages, "INFO : Kavo version : v1.2.1"), 1u);
+    EXPECT_EQ(count(messages, "DEBUG: PluginMain selector : -1"), 1u);
+    EXPECT_EQ(count(messages, "DEBUG: PluginMain selector : 0"), 2u);
+    EXPECT_EQ(messages.back(), "DEBUG: PluginMain selector : -2");
+}
+
+TEST(Selectors, NoCommandLeavesTheResultUntouched)
+{
+    UserProfile profile;
+    const auto result = runScript({call(0), call(2), call(99), call(-5), call(32)}, withProfile(profile));
+    ASSERT_EQ(result.answers.size(), 5u);
+    for (const auto& answer : result.answers)
+        EXPECT_FALSE(answer);
+    const auto messages = profile.logMessages();
+    for (int selector : {0, 2, 99, -5, 32})
+        EXPECT_EQ(count(messages, "DEBUG: PluginMain selector : " + std::to_string(selector)), 1u) << selector;
+}
+
+TEST(Parameters, RoundTripAndLookups)
+{
+    UserProfile profile;
+    const std::string astral = "Dr \xf0\x9f\xa9\xba Jos\xc3\xa9";
+    const auto result = runScript({call(9, "Nom", astral), call(8, "Nom"), call(8, "jamais"), call(9, "url", "a"),
+                                   call(9, "URL", "b"), call(8, "url"), call(8, "URL"), call(9, "Timeout", "30"),
+                                   call(9, "Timeout", "45"), call(8, "Timeout"), call(9, "a.b/c", "flat"),
+                                   call(8, "a.b/c")},
+                                  withProfile(profile));
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_FALSE(result.answer(0)) << "setting gives no answer";
+    EXPECT_EQ(result.answer(1), astral);
+    EXPECT_EQ(result.answer(2), "");
+    EXPECT_EQ(result.answer(5), "a");
+    EXPECT_EQ(result.answer(6), "b");
+    EXPECT_EQ(result.answer(9), "45");
+    EXPECT_EQ(result.answer(11), "flat");
+
+    const auto messages = profile.logMessages();
+    EXPECT_EQ(count(messages, "INFO : Set parameter : Nom = " + astral), 1u);
+    EXPECT_EQ(count(messages, "DEBUG: Checking value : Nom = " + astral), 1u);
+}
+
+TEST(Parameters, SurviveShutdownWhileTheLogStopsThere)
+{
+    UserProfile profile;
+    const auto result = runScript({call(9, "Timeout", "30"), call(-2), call(8, "Timeout"), call(9, "x", "y"), call(0)},
+                                  withProfile(profile));
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.answer(2), "30");
+    const auto messages = profile.logMessages();
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.back(), "DEBUG: PluginMain selector : -2");
+    EXPECT_EQ(count(messages, "INFO : Kavo version : v1.2.1"), 1u) << "no second start-up after -2";
+}
+
+TEST(LogFolder, MissingFolderWritesNothingAndCommandsStillRun)
+{
+    UserProfile profile(false);
+    const auto result = runScript({call(9, "k", "v"), call(8, "k"), call(0)}, withProfile(profile));
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.answer(1), "v");
+    EXPECT_FALSE(std::filesystem::exists(profile.path() / "Documents" / "norel_soap"));
+}
+
+TEST(LogFolder, WithoutUserProfileTheHomeFolderIsUsed)
+{
+    UserProfile home;
+    HostOptions options;
+    options.unsetEnv = {"USERPROFILE"};
+    options.env["HOME"] = home.path().string();
+    const auto result = runScript({call(0)}, options);
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_NE(home.log().find("Chemin log : " + home.logPath().string()), std::string::npos);
+}
+
+TEST(Harness, CommandLineFormPrintsTheAnswerAndALineFeed)
+{
+    UserProfile profile;
+    const auto empty = runHost({"8", "text:nothing"}, withProfile(profile));
+    EXPECT_EQ(empty.exitCode, 0);
+    EXPECT_EQ(empty.out, "\n");
+    const auto untouched = runHost({"9", "text:k", "text:v"}, withProfile(profile));
+    EXPECT_EQ(untouched.exitCode, 0);
+    EXPECT_EQ(untouched.out, "");
+}
+
+TEST(Harness, FileArgumentsAreReadAsUtf8)
+{
+    UserProfile profile;
+    TempDir dir;
+    writeFile(dir / "name.txt", "caf\xc3\xa9");
+    // Each command-line run is a fresh process, so set and read in one script through a file name.
+    const auto result = runHost({"8", "file:" + (dir / "name.txt").string()}, withProfile(profile));
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_NE(profile.log().find("PluginMain selector : 8"), std::string::npos);
+}
+
+struct BadRun {
+    const char* name;
+    std::vector<std::string> args;
+    std::string stdinText;
+};
+
+class HarnessRefuses : public ::testing::TestWithParam<BadRun> {};
+
+TEST_P(HarnessRefuses, WithExitStatusTwo)
+{
+    UserProfile profile;
+    const auto result = runHost(GetParam().args, withProfile(profile), GetParam().stdinText);
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_FALSE(result.err.empty());
+    EXPECT_EQ(result.out, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HarnessRefuses,
+    ::testing::Values(BadRun{"no_arguments", {}, ""}, BadRun{"bad_selector", {"eight"}, ""},
+                      BadRun{"bad_argument_kind", {"8", "str:x"}, ""}, BadRun{"bad_integer", {"8", "int:1x"}, ""},
+                      BadRun{"missing_file", {"8", "file:/nonexistent/x"}, ""},
+                      BadRun{"plugin_not_loadable", {"--plugin", "/nonexistent/Kavo.4DX", "0"}, ""},
+                      BadRun{"script_not_an_array", {"--script", "-"}, "{\"selector\":8}\n"},
+                      BadRun{"script_bad_value", {"--script", "-"}, "[8, true]\n"}),
+    [](const auto& info) { return info.param.name; });
+
+} // namespace

@@ -1,0 +1,193 @@
+#include "tests/support/host_runner.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <json/reader.h>
+#include <json/writer.h>
+
+#include <cstring>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+
+extern char** environ;
+
+namespace testing_support {
+
+std::filesystem::path hostPath() { return KAVO_TEST_HOST; }
+std::filesystem::path builtPluginPath() { return KAVO_TEST_PLUGIN; }
+std::filesystem::path sourceDir() { return KAVO_TEST_SOURCE_DIR; }
+std::filesystem::path buildDir() { return KAVO_TEST_BUILD_DIR; }
+
+UserProfile::UserProfile(bool withLogFolder) : dir_("kavo-profile")
+{
+    std::filesystem::create_directories(dir_.path() / "Documents");
+    if (withLogFolder)
+        std::filesystem::create_directories(dir_.path() / "Documents" / "norel_soap");
+}
+
+std::filesystem::path UserProfile::logPath() const { return dir_.path() / "Documents" / "norel_soap" / "logKavoPlug.log"; }
+
+std::string UserProfile::log() const { return readFile(logPath()); }
+
+std::vector<std::string> UserProfile::logLines() const
+{
+    std::vector<std::string> lines;
+    std::istringstream in(log());
+    std::string line;
+    while (std::getline(in, line))
+        lines.push_back(line);
+    return lines;
+}
+
+std::vector<std::string> UserProfile::logMessages() const
+{
+    std::vector<std::string> messages;
+    for (const auto& line : logLines()) {
+        const auto end = line.find("] ");
+        messages.push_back(line.rfind("[", 0) == 0 && end != std::string::npos ? line.substr(end + 2) : line);
+    }
+    return messages;
+}
+
+PluginBundle::PluginBundle() : dir_("kavo-bundle")
+{
+    const auto contents = builtPluginPath().parent_path().parent_path();
+    std::filesystem::copy(contents, dir_.path() / "Contents",
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks);
+}
+
+std::filesystem::path PluginBundle::pluginFolder() const
+{
+    return dir_.path() / "Contents" / builtPluginPath().parent_path().filename();
+}
+
+std::filesystem::path PluginBundle::pluginPath() const { return pluginFolder() / builtPluginPath().filename(); }
+
+void PluginBundle::addLibrary(const std::filesystem::path& source, const std::string& name)
+{
+    std::filesystem::copy_file(source, pluginFolder() / name, std::filesystem::copy_options::overwrite_existing);
+}
+
+void PluginBundle::removeLibrary(const std::string& name) { std::filesystem::remove(pluginFolder() / name); }
+
+Json::Value HostResult::json(size_t i) const
+{
+    const auto& text = answer(i);
+    if (!text)
+        throw std::runtime_error("call " + std::to_string(i) + " left the result untouched");
+    Json::Value value;
+    std::string errors;
+    std::unique_ptr<Json::CharReader> reader(Json::CharReaderBuilder().newCharReader());
+    if (!reader->parse(text->data(), text->data() + text->size(), &value, &errors))
+        throw std::runtime_error("answer " + std::to_string(i) + " is not JSON: " + *text);
+    return value;
+}
+
+namespace {
+
+std::vector<std::string> childEnvironment(const HostOptions& options)
+{
+    std::map<std::string, std::string> env;
+    for (char** entry = environ; *entry; ++entry) {
+        std::string text(*entry);
+        const auto equals = text.find('=');
+        if (equals != std::string::npos)
+            env[text.substr(0, equals)] = text.substr(equals + 1);
+    }
+    for (const auto& name : options.unsetEnv)
+        env.erase(name);
+    for (const auto& [name, value] : options.env)
+        env[name] = value;
+    std::vector<std::string> out;
+    for (const auto& [name, value] : env)
+        out.push_back(name + "=" + value);
+    return out;
+}
+
+std::vector<char*> pointers(std::vector<std::string>& texts)
+{
+    std::vector<char*> out;
+    for (auto& text : texts)
+        out.push_back(text.data());
+    out.push_back(nullptr);
+    return out;
+}
+
+} // namespace
+
+HostResult runHost(const std::vector<std::string>& args, const HostOptions& options, const std::string& stdinText)
+{
+    TempDir io("kavo-io");
+    const auto inPath = io / "stdin";
+    const auto outPath = io / "stdout";
+    const auto errPath = io / "stderr";
+    writeFile(inPath, stdinText);
+
+    std::vector<std::string> argv{hostPath().string()};
+    if (options.plugin) {
+        argv.push_back("--plugin");
+        argv.push_back(options.plugin->string());
+    }
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<std::string> envp = childEnvironment(options);
+    auto argvPointers = pointers(argv);
+    auto envPointers = pointers(envp);
+
+    const pid_t pid = fork();
+    if (pid < 0)
+        throw std::runtime_error("fork failed");
+    if (pid == 0) {
+        const int in = open(inPath.c_str(), O_RDONLY);
+        const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(in, 0);
+        dup2(out, 1);
+        dup2(err, 2);
+        execve(argvPointers[0], argvPointers.data(), envPointers.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+
+    HostResult result;
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    result.out = readFile(outPath);
+    result.err = readFile(errPath);
+    return result;
+}
+
+HostResult runScript(const std::vector<std::string>& lines, const HostOptions& options)
+{
+    std::string script;
+    for (const auto& text : lines)
+        script += text + "\n";
+    HostResult result = runHost({"--script", "-"}, options, script);
+    std::istringstream out(result.out);
+    std::string text;
+    std::unique_ptr<Json::CharReader> reader(Json::CharReaderBuilder().newCharReader());
+    while (std::getline(out, text)) {
+        Json::Value value;
+        std::string errors;
+        if (!reader->parse(text.data(), text.data() + text.size(), &value, &errors) || !value.isObject())
+            continue;
+        result.selectors.push_back(value["selector"].asInt());
+        if (value["answer"].isNull())
+            result.answers.emplace_back(std::nullopt);
+        else
+            result.answers.emplace_back(value["answer"].asString());
+    }
+    return result;
+}
+
+std::string line(const Json::Value& selectorAndArgs)
+{
+    Json::StreamWriterBuilder builder;
+    builder["indentation"] = "";
+    builder["emitUTF8"] = true;
+    return Json::writeString(builder, selectorAndArgs);
+}
+
+} // namespace testing_support

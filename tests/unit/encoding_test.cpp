@@ -1,0 +1,94 @@
+#include "utils/encoding.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+struct Utf16Case {
+    const char* name;
+    std::u16string utf16;
+    std::string utf8;
+};
+
+class Utf16ToUtf8 : public ::testing::TestWithParam<Utf16Case> {};
+
+TEST_P(Utf16ToUtf8, Converts)
+{
+    EXPECT_EQ(utils::utf16ToUtf8(GetParam().utf16), GetParam().utf8);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Utf16ToUtf8,
+    ::testing::Values(Utf16Case{"empty", u"", ""}, Utf16Case{"ascii", u"abc", "abc"},
+                      Utf16Case{"two_bytes", u"\u00e9", "\xc3\xa9"},
+                      Utf16Case{"three_bytes", u"\u20ac", "\xe2\x82\xac"},
+                      Utf16Case{"highest_bmp", u"\uffff", "\xef\xbf\xbf"},
+                      Utf16Case{"surrogate_pair", u"\U0001F600", "\xf0\x9f\x98\x80"},
+                      Utf16Case{"pair_between_text", u"a\U00010000b", "a\xf0\x90\x80\x80" "b"},
+                      // Unpaired surrogates stand for themselves, as three-byte sequences.
+                      Utf16Case{"lone_low_surrogate", std::u16string(1, char16_t(0xDC00)), "\xed\xb0\x80"},
+                      Utf16Case{"lone_high_at_end", std::u16string(1, char16_t(0xD83D)), "\xed\xa0\xbd"}),
+    [](const auto& info) { return info.param.name; });
+
+struct Utf8Case {
+    const char* name;
+    std::string utf8;
+    std::u16string utf16;
+};
+
+class Utf8ToUtf16 : public ::testing::TestWithParam<Utf8Case> {};
+
+TEST_P(Utf8ToUtf16, Converts)
+{
+    EXPECT_EQ(utils::utf8ToUtf16(GetParam().utf8), GetParam().utf16);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Utf8ToUtf16,
+    ::testing::Values(Utf8Case{"empty", "", u""}, Utf8Case{"ascii", "Kavo", u"Kavo"},
+                      Utf8Case{"accents", "Cr\xc3\xa9" "teil", u"Cr\u00e9teil"},
+                      Utf8Case{"euro", "\xe2\x82\xac", u"\u20ac"},
+                      Utf8Case{"astral_becomes_pair", "\xf0\x9f\x98\x80", u"\U0001F600"},
+                      Utf8Case{"highest_code_point", "\xf4\x8f\xbf\xbf", u"\U0010FFFF"},
+                      // Malformed input is repaired, never read past its end.
+                      Utf8Case{"stray_continuation", "a\x80" "b", u"a\ufffd" "b"},
+                      Utf8Case{"truncated_at_end", "a\xe2\x82", u"a\ufffd"},
+                      Utf8Case{"truncated_before_ascii", "\xe2" "ab", u"\ufffd" "ab"},
+                      Utf8Case{"overlong", "\xc0\xaf", u"\ufffd"},
+                      Utf8Case{"invalid_lead", "\xff", u"\ufffd"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(Utf16RoundTrip, EveryPlaneSurvives)
+{
+    const std::u16string text = u"A\u00e9\u4e2d\U0001F600\U0010FFFF";
+    EXPECT_EQ(utils::utf8ToUtf16(utils::utf16ToUtf8(text)), text);
+}
+
+struct Base64Case {
+    const char* name;
+    std::string bytes;
+    std::string text;
+};
+
+class Base64 : public ::testing::TestWithParam<Base64Case> {};
+
+TEST_P(Base64, Encodes)
+{
+    EXPECT_EQ(utils::encodeBase64(GetParam().bytes), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rfc4648, Base64,
+    ::testing::Values(Base64Case{"empty", "", ""}, Base64Case{"one_byte", "f", "Zg=="},
+                      Base64Case{"two_bytes", "fo", "Zm8="}, Base64Case{"three_bytes", "foo", "Zm9v"},
+                      Base64Case{"four_bytes", "foob", "Zm9vYg=="}, Base64Case{"five_bytes", "fooba", "Zm9vYmE="},
+                      Base64Case{"six_bytes", "foobar", "Zm9vYmFy"},
+                      Base64Case{"high_bits", std::string("\xff\xfe\xfd\x00\x3e\x3f", 6), "//79AD4/"},
+                      Base64Case{"no_line_breaks", std::string(100, 'x'),
+                                 "eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4"
+                                 "eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eA=="}),
+    [](const auto& info) { return info.param.name; });
+
+} // namespace

@@ -1,0 +1,136 @@
+#include "crypto/cps_code.h"
+#include "crypto/exception.h"
+#include "log/logger.h"
+#include "plugin/exception_frame.h"
+#include "plugin/host.h"
+#include "plugin/plugin_exception.h"
+#include "tests/support/temp_dir.h"
+#include "utils/encoding.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <sstream>
+#include <vector>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+std::optional<std::u16string> answered;
+
+void recordAnswer(std::int32_t entry, void* block)
+{
+    if (entry != host::kSetTextEntry)
+        return;
+    auto* call = static_cast<host::SetTextCall*>(block);
+    answered = std::u16string(call->text);
+}
+
+struct NotAStandardException {};
+
+struct FrameCase {
+    const char* name;
+    std::function<void()> failure;
+    const char* answer;
+    std::vector<std::string> logLines; // ERROR messages in order
+};
+
+class ExceptionFrame : public ::testing::TestWithParam<FrameCase> {
+protected:
+    void SetUp() override
+    {
+        host::InitBlock block{0, recordAnswer};
+        host::captureInitBlock(&block);
+        EXPECT_EQ(block.interfaceVersion, 5120);
+        logger::setConfig({"Kavo", logDir_ / "log.txt", true, true});
+        crypto::CpsCode::instance().keep("1234");
+        answered.reset();
+    }
+    void TearDown() override { logger::clearConfig(); }
+
+    std::vector<std::string> errorLines() const
+    {
+        std::vector<std::string> lines;
+        std::istringstream in(testing_support::readFile(logDir_ / "log.txt"));
+        for (std::string line; std::getline(in, line);) {
+            const auto at = line.find("] ERROR: ");
+            if (at != std::string::npos)
+                lines.push_back(line.substr(at + 9));
+        }
+        return lines;
+    }
+
+    testing_support::TempDir logDir_;
+    host::Text result_{0, nullptr};
+};
+
+TEST_P(ExceptionFrame, AnswersLogsAndForgetsTheCode)
+{
+    PaParams params;
+    params.result = &result_;
+    runInExceptionFrame(5, params, GetParam().failure);
+
+    ASSERT_TRUE(answered);
+    EXPECT_EQ(utils::utf16ToUtf8(*answered), GetParam().answer);
+    EXPECT_EQ(errorLines(), GetParam().logLines);
+    EXPECT_FALSE(crypto::CpsCode::instance().valid());
+}
+
+TEST_P(ExceptionFrame, HostNotificationsOnlyLog)
+{
+    for (int selector : {-1, -2, -200}) {
+        PaParams params;
+        params.result = &result_;
+        crypto::CpsCode::instance().keep("1234");
+        runInExceptionFrame(selector, params, GetParam().failure);
+        EXPECT_FALSE(answered) << selector;
+        EXPECT_FALSE(crypto::CpsCode::instance().valid()) << selector;
+    }
+    EXPECT_EQ(errorLines().size(), 3 * GetParam().logLines.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FourKinds, ExceptionFrame,
+    ::testing::Values(
+        FrameCase{"crypto",
+                  [] { throw crypto::Exception("Code PIN incorrect.", 160); },
+                  R"(err:{"message":"Code PIN incorrect.","code":160})",
+                  {"Cryptolib Exception.", "Message : Code PIN incorrect.", "Code : 160(0xa0)", "Crypto Exception.",
+                   "Message : Code PIN incorrect."}},
+        FrameCase{"crypto_negative_code",
+                  [] { throw crypto::Exception("Cryptolib non initialisé.", -1); },
+                  R"(err:{"message":"Cryptolib non initialisé.","code":-1})",
+                  {"Cryptolib Exception.", "Message : Cryptolib non initialisé.", "Code : -1(0xffffffff)",
+                   "Crypto Exception.", "Message : Cryptolib non initialisé."}},
+        FrameCase{"plugin",
+                  [] { throw PluginException("Chemin C:\\tmp \"x\"\nfin", 3); },
+                  "err:{\"message\":\"Chemin C:\\\\tmp \\\"x\\\"\nfin\"}",
+                  // The message's second line carries no prefix of its own.
+                  {"Plugin Exception caught.", "Message : Chemin C:\\tmp \"x\""}},
+        FrameCase{"standard",
+                  [] { throw std::out_of_range("invalid unordered_map<K, T> key"); },
+                  R"(err:{"message":"invalid unordered_map<K, T> key"})",
+                  {"Exception caught.", "Message : invalid unordered_map<K, T> key"}},
+        FrameCase{"anything_else",
+                  [] { throw NotAStandardException{}; },
+                  R"(err:{"message":"Standard Exception.","code":-42})",
+                  {"Standard Exception."}}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(ExceptionFrameSuccess, LeavesTheCodeAndTheResultAlone)
+{
+    host::InitBlock block{0, recordAnswer};
+    host::captureInitBlock(&block);
+    answered.reset();
+    crypto::CpsCode::instance().keep("1234");
+    host::Text result{0, nullptr};
+    PaParams params;
+    params.result = &result;
+    runInExceptionFrame(5, params, [] {});
+    EXPECT_FALSE(answered);
+    EXPECT_TRUE(crypto::CpsCode::instance().valid());
+}
+
+} // namespace
