@@ -1,5 +1,6 @@
 #include "plugin/lifecycle.h"
 
+#include "crypto/session.h"
 #include "log/logger.h"
 #include "platform/locale.h"
 #include "platform/once.h"
@@ -39,6 +40,14 @@ void installTimeZones()
     platform::installTimeZoneDatabase(folder);
 }
 
+// Loads and initialises the card's library; a failure ends start-up, to be retried by the next call.
+void startCryptoLibrary()
+{
+    logger::info("Initialisation de la cryptolib.");
+    crypto::Session::getOrCreate();
+    logger::info("    => OK.");
+}
+
 } // namespace
 
 void runStartup()
@@ -51,6 +60,7 @@ void runStartup()
     logBuildFacts();
     paths::setCaFilePath((paths::resourcesFolder() / "cacert.crt").string());
     installTimeZones();
+    startCryptoLibrary();
 }
 
 void ensureStarted()
@@ -64,6 +74,7 @@ void initialiseHost() { curl_global_init(CURL_GLOBAL_ALL); }
 void shutdown()
 {
     curl_global_cleanup();
+    crypto::releaseProcessSession();
     logger::clearConfig();
 }
 

@@ -2,12 +2,9 @@
 
 #include "plugin/commands.h"
 
-void LibKavo_SetCodeCPS(PaParams) {}
 void LibKavo_Close(PaParams) {}
 void LibKavo_MicaVersion(PaParams) {}
 void LibKavo_ExecuteTeleservice(PaParams) {}
-void LibKavo_CheckPinEntered(PaParams) {}
-void LibKavo_CheckCryptoSession(PaParams) {}
 void LibKavo_AssertionCPS(PaParams) {}
 void LibKavo_BuildSoap(PaParams) {}
 void LibKavo_ListReaders(PaParams) {}
@@ -25,7 +22,6 @@ void LibKavo_ApiLecReadVitaleIdent(PaParams) {}
 void LibKavo_ApiLecDictionary(PaParams) {}
 void LibKavo_VersionInfo(PaParams) {}
 void LibKavo_CheckVitale(PaParams) {}
-void LibKavo_SignCPS(PaParams) {}
 void LibKavo_CertificateInfo(PaParams) {}
 void LibKavo_ListSerialPorts(PaParams) {}
 void LibKavo_ReadSerialCode(PaParams) {}
