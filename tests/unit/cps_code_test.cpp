@@ -13,6 +13,14 @@
 
 namespace {
 
+// A failing case is named, not dumped byte by byte.
+template <typename Case>
+    requires requires(const Case& c) { c.name; }
+void PrintTo(const Case& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 using crypto::CpsCode;
 
 constexpr std::int64_t kSecond = 10'000'000;

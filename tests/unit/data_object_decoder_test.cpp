@@ -11,6 +11,14 @@
 
 namespace {
 
+// A failing case is named, not dumped byte by byte.
+template <typename Case>
+    requires requires(const Case& c) { c.name; }
+void PrintTo(const Case& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 std::vector<unsigned char> bytes(const std::string& hex)
 {
     std::vector<unsigned char> out;

@@ -5,6 +5,14 @@
 
 namespace {
 
+// A failing case is named, not dumped byte by byte.
+template <typename Case>
+    requires requires(const Case& c) { c.name; }
+void PrintTo(const Case& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 struct ReturnValueCase {
     const char* name;
     crypto::pkcs11::CK_RV rv;
