@@ -339,6 +339,7 @@ static_assert(offsetof(CK_FUNCTION_LIST, C_WaitForSlotEvent) - offsetof(CK_FUNCT
     "function list slots out of order or missing");
 static_assert(sizeof(CK_FUNCTION_LIST)
     == offsetof(CK_FUNCTION_LIST, C_Initialize) + functionListSlotCount * sizeof(CK_C_Initialize));
+static_assert(!platform::pkcs11BytePacked || sizeof(CK_ULONG) == 4, "Windows modules use a 32-bit CK_ULONG");
 static_assert(!platform::pkcs11BytePacked
         || (offsetof(CK_FUNCTION_LIST, C_Initialize) == sizeof(CK_VERSION)
             && sizeof(CK_ATTRIBUTE) == 2 * sizeof(CK_ULONG) + sizeof(CK_VOID_PTR)
