@@ -26,7 +26,6 @@ void LibKavo_ApiLecDictionary(PaParams) {}
 void LibKavo_VersionInfo(PaParams) {}
 void LibKavo_CheckVitale(PaParams) {}
 void LibKavo_SignCPS(PaParams) {}
-void LibKavo_CertificateInfo(PaParams) {}
 void LibKavo_ListSerialPorts(PaParams) {}
 void LibKavo_ReadSerialCode(PaParams) {}
 void LibKavo_ReadContactless(PaParams) {}
