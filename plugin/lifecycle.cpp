@@ -1,6 +1,8 @@
 #include "plugin/lifecycle.h"
 
 #include "log/logger.h"
+#include "platform/dynamic_library.h"
+#include "platform/library_names.h"
 #include "platform/locale.h"
 #include "platform/once.h"
 #include "platform/timezone.h"
@@ -39,6 +41,13 @@ void installTimeZones()
     platform::installTimeZoneDatabase(folder);
 }
 
+// The reader library is imported: the system loaded it with the plug-in.
+void logReaderLibraryLocation()
+{
+    const auto library = platform::DynamicLibrary::findLoaded(platform::readerLibraryFileName());
+    logger::info("Emplacement de la dll apilec: {}", library.fileName().string());
+}
+
 } // namespace
 
 void runStartup()
@@ -51,6 +60,7 @@ void runStartup()
     logBuildFacts();
     paths::setCaFilePath((paths::resourcesFolder() / "cacert.crt").string());
     installTimeZones();
+    logReaderLibraryLocation();
 }
 
 void ensureStarted()
