@@ -1,6 +1,8 @@
 #include "plugin/lifecycle.h"
 
 #include "log/logger.h"
+#include "mica/binding.h"
+#include "mica/startup.h"
 #include "platform/dynamic_library.h"
 #include "platform/library_names.h"
 #include "platform/locale.h"
@@ -48,6 +50,12 @@ void logReaderLibraryLocation()
     logger::info("Emplacement de la dll apilec: {}", library.fileName().string());
 }
 
+void startMica()
+{
+    logger::info("Initialisation de Mica.");
+    mica::startMica();
+}
+
 } // namespace
 
 void runStartup()
@@ -61,6 +69,9 @@ void runStartup()
     paths::setCaFilePath((paths::resourcesFolder() / "cacert.crt").string());
     installTimeZones();
     logReaderLibraryLocation();
+    // The HTTP client is set up here, between the reader library and MICA.
+    startMica();
+    // The cryptographic library is initialised here, after MICA.
 }
 
 void ensureStarted()
@@ -73,6 +84,7 @@ void initialiseHost() { curl_global_init(CURL_GLOBAL_ALL); }
 
 void shutdown()
 {
+    mica::MICA_Terminer();
     curl_global_cleanup();
     logger::clearConfig();
 }
