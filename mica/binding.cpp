@@ -11,7 +11,6 @@ namespace mica {
 
 namespace {
 
-// Released with the plug-in itself.
 struct MicaBinding {
     InitFunction init = nullptr;
     TerminerFunction terminer = nullptr;
@@ -21,10 +20,20 @@ struct MicaBinding {
     platform::DynamicLibrary library;
 };
 
+// The binding is never destroyed, so MICA stays loaded until the process ends. Releasing it from the
+// plug-in's own unload would run the loader from inside the plug-in's finalisation: the plug-in could then
+// be unmapped under the code releasing it (and Windows forbids freeing a library while detaching one).
 MicaBinding& binding()
 {
-    static MicaBinding instance;
-    return instance;
+    struct NeverDestroyed {
+        union {
+            MicaBinding value;
+        };
+        NeverDestroyed() : value() {}
+        ~NeverDestroyed() {}
+    };
+    static NeverDestroyed holder;
+    return holder.value;
 }
 
 template <typename F>
