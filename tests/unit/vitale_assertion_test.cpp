@@ -156,3 +156,20 @@ INSTANTIATE_TEST_SUITE_P(Buffers, TooSmall,
                          [](const auto& info) { return info.param.name; });
 
 } // namespace
+
+namespace {
+
+TEST(CreateAssertion, WithoutMicaTheTextStaysOpenWithATwelveZeroNameId)
+{
+    std::vector<char> output(65536, '#');
+    EXPECT_EQ(mica::createAssertionVitale("Vitale", "Editeur", output), 65535) << "MICA's version missing";
+    const std::string text = output.data();
+    EXPECT_TRUE(std::regex_search(
+        text, std::regex("^<Assertion xmlns=\"urn:oasis:names:tc:SAML:2.0:assertion\" ID=\"_[0-9a-f-]{36}\" "
+                         "IssueInstant=\"\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}Z\" Version=\"2.0\">")))
+        << text;
+    EXPECT_NE(text.find("<NameID NameQualifier=\"VITALE\">000000000000</NameID>"), std::string::npos);
+    EXPECT_EQ(text.find("</Assertion>"), std::string::npos);
+}
+
+} // namespace
