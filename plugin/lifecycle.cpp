@@ -1,6 +1,10 @@
 #include "plugin/lifecycle.h"
 
 #include "log/logger.h"
+#include "mica/binding.h"
+#include "mica/startup.h"
+#include "platform/dynamic_library.h"
+#include "platform/library_names.h"
 #include "platform/locale.h"
 #include "platform/once.h"
 #include "platform/timezone.h"
@@ -39,6 +43,19 @@ void installTimeZones()
     platform::installTimeZoneDatabase(folder);
 }
 
+// The reader library is imported: the system loaded it with the plug-in.
+void logReaderLibraryLocation()
+{
+    const auto library = platform::DynamicLibrary::findLoaded(platform::readerLibraryFileName());
+    logger::info("Emplacement de la dll apilec: {}", library.fileName().string());
+}
+
+void startMica()
+{
+    logger::info("Initialisation de Mica.");
+    mica::startMica();
+}
+
 } // namespace
 
 void runStartup()
@@ -51,6 +68,10 @@ void runStartup()
     logBuildFacts();
     paths::setCaFilePath((paths::resourcesFolder() / "cacert.crt").string());
     installTimeZones();
+    logReaderLibraryLocation();
+    // The HTTP client is set up here, between the reader library and MICA.
+    startMica();
+    // The cryptographic library is initialised here, after MICA.
 }
 
 void ensureStarted()
@@ -63,6 +84,7 @@ void initialiseHost() { curl_global_init(CURL_GLOBAL_ALL); }
 
 void shutdown()
 {
+    mica::MICA_Terminer();
     curl_global_cleanup();
     logger::clearConfig();
 }
