@@ -8,7 +8,7 @@
 #include "platform/environment.h"
 #include "platform/library_names.h"
 #include "plugin/paths.h"
-#include "sc/reader_assignment.h"
+#include "sc/assignment.h"
 
 #include <algorithm>
 #include <array>
@@ -167,7 +167,7 @@ const ReaderResource* Session::resourceOf(CK_SLOT_ID slot) const
 
 CK_SLOT_ID Session::chooseSlot()
 {
-    auto slots = findSlots(sc::appliedCpsResource());
+    auto slots = findSlots(sc::readerAssignment().applied.cps);
     if (slots.empty())
         slots = findSlots("PSS");
     if (slots.empty())

@@ -1,6 +1,8 @@
 #include "platform/uuid.h"
 
 #include <cstdio>
+#include <stdexcept>
+#include <string>
 
 namespace platform {
 
@@ -11,6 +13,14 @@ std::string guidText(const Guid& g)
                   g.data2, g.data3, g.data4[0], g.data4[1], g.data4[2], g.data4[3], g.data4[4], g.data4[5], g.data4[6],
                   g.data4[7]);
     return text;
+}
+
+std::string randomUuid()
+{
+    Guid guid;
+    if (const int status = generateGuid(guid); status != 0)
+        throw std::runtime_error("Failed to generate a UUID: status " + std::to_string(status));
+    return guidText(guid);
 }
 
 } // namespace platform

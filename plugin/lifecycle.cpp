@@ -2,6 +2,10 @@
 
 #include "crypto/session.h"
 #include "log/logger.h"
+#include "mica/binding.h"
+#include "mica/startup.h"
+#include "platform/dynamic_library.h"
+#include "platform/library_names.h"
 #include "platform/locale.h"
 #include "platform/once.h"
 #include "platform/timezone.h"
@@ -40,6 +44,19 @@ void installTimeZones()
     platform::installTimeZoneDatabase(folder);
 }
 
+// The reader library is imported: the system loaded it with the plug-in.
+void logReaderLibraryLocation()
+{
+    const auto library = platform::DynamicLibrary::findLoaded(platform::readerLibraryFileName());
+    logger::info("Emplacement de la dll apilec: {}", library.fileName().string());
+}
+
+void startMica()
+{
+    logger::info("Initialisation de Mica.");
+    mica::startMica();
+}
+
 // Loads and initialises the card's library; a failure ends start-up, to be retried by the next call.
 void startCryptoLibrary()
 {
@@ -60,6 +77,9 @@ void runStartup()
     logBuildFacts();
     paths::setCaFilePath((paths::resourcesFolder() / "cacert.crt").string());
     installTimeZones();
+    logReaderLibraryLocation();
+    // The HTTP client is set up here, between the reader library and MICA.
+    startMica();
     startCryptoLibrary();
 }
 
@@ -73,6 +93,7 @@ void initialiseHost() { curl_global_init(CURL_GLOBAL_ALL); }
 
 void shutdown()
 {
+    mica::MICA_Terminer();
     curl_global_cleanup();
     crypto::releaseProcessSession();
     logger::clearConfig();

@@ -257,13 +257,14 @@ TEST_F(Card, RefusedCodeIsAnsweredByTheCommandAndForgotten)
     EXPECT_EQ(count(profile_.logMessages(), "DEBUG: C_Login begin."), 1u);
 }
 
-TEST_F(Card, StartUpLoadsTheCardLibraryFromThePluginsFolder)
+TEST_F(Card, StartUpLoadsTheCardLibraryFromThePluginsFolderLast)
 {
     run({call(0), call(0)});
     const auto messages = profile_.logMessages();
-    const auto tz = std::find_if(messages.begin(), messages.end(),
-                                 [](const std::string& m) { return m.rfind("INFO : Timezone database path", 0) == 0; });
-    ASSERT_NE(tz, messages.end());
+    const auto mica = std::find(messages.begin(), messages.end(), "INFO : Initialisation de Mica.");
+    const auto crypto = std::find(messages.begin(), messages.end(), "INFO : Initialisation de la cryptolib.");
+    ASSERT_NE(crypto, messages.end());
+    EXPECT_LT(mica, crypto);
     const auto folder = builtPluginPath().parent_path();
     const std::vector<std::string> expected = {
         "INFO : Initialisation de la cryptolib.",
@@ -275,8 +276,8 @@ TEST_F(Card, StartUpLoadsTheCardLibraryFromThePluginsFolder)
         "INFO :     => OK.",
         "DEBUG: PluginMain selector : -1",
     };
-    ASSERT_GE(static_cast<size_t>(messages.end() - tz), expected.size() + 1);
-    EXPECT_EQ(std::vector<std::string>(tz + 1, tz + 1 + static_cast<std::ptrdiff_t>(expected.size())), expected);
+    ASSERT_GE(static_cast<size_t>(messages.end() - crypto), expected.size());
+    EXPECT_EQ(std::vector<std::string>(crypto, crypto + static_cast<std::ptrdiff_t>(expected.size())), expected);
     EXPECT_EQ(count(messages, "INFO : Initialisation de la cryptolib."), 1u);
 }
 

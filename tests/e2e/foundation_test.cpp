@@ -24,6 +24,14 @@ size_t count(const std::vector<std::string>& lines, const std::string& text)
 
 bool startsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
 
+// The last selector line: shutdown's own lines (ending MICA) may follow it, but no other call's.
+std::string lastSelectorLine(const std::vector<std::string>& messages)
+{
+    const auto last = std::find_if(messages.rbegin(), messages.rend(),
+                                   [](const std::string& m) { return startsWith(m, "DEBUG: PluginMain selector : "); });
+    return last == messages.rend() ? std::string() : *last;
+}
+
 TEST(StartUp, FirstCallEmptiesTheLogAndWritesTheFactsInOrder)
 {
     UserProfile profile;
@@ -54,7 +62,7 @@ TEST(StartUp, FirstCallEmptiesTheLogAndWritesTheFactsInOrder)
     EXPECT_EQ(count(messages, "INFO : Kavo version : v1.2.1"), 1u);
     EXPECT_EQ(count(messages, "DEBUG: PluginMain selector : -1"), 1u);
     EXPECT_EQ(count(messages, "DEBUG: PluginMain selector : 0"), 2u);
-    EXPECT_EQ(messages.back(), "DEBUG: PluginMain selector : -2");
+    EXPECT_EQ(lastSelectorLine(messages), "DEBUG: PluginMain selector : -2");
 }
 
 TEST(Selectors, NoCommandLeavesTheResultUntouched)
@@ -101,7 +109,8 @@ TEST(Parameters, SurviveShutdownWhileTheLogStopsThere)
     EXPECT_EQ(result.answer(2), "30");
     const auto messages = profile.logMessages();
     ASSERT_FALSE(messages.empty());
-    EXPECT_EQ(messages.back(), "DEBUG: PluginMain selector : -2");
+    EXPECT_EQ(lastSelectorLine(messages), "DEBUG: PluginMain selector : -2");
+    EXPECT_EQ(count(messages, "INFO : Set parameter : x = y"), 0u);
     EXPECT_EQ(count(messages, "INFO : Kavo version : v1.2.1"), 1u) << "no second start-up after -2";
 }
 

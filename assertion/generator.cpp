@@ -1,0 +1,105 @@
+#include "assertion/generator.h"
+
+#include "assertion/health_extensions.h"
+#include "assertion/issue_instant.h"
+#include "platform/uuid.h"
+#include "utils/encoding.h"
+
+#include <openssl/obj_mac.h>
+
+#include <chrono>
+#include <regex>
+#include <sstream>
+#include <stdexcept>
+
+namespace assertion {
+
+namespace {
+
+constexpr std::string_view kSpecialtyMarker = "~~CodeSpecialite~~";
+
+void replaceAll(std::string& text, std::string_view marker, const std::string& value)
+{
+    for (size_t at = text.find(marker); at != std::string::npos; at = text.find(marker, at + value.size()))
+        text.replace(at, marker.size(), value);
+}
+
+// "saml2:" for a root named "saml2:Assertion".
+std::string rootPrefix(const char* rootName)
+{
+    static const std::regex kPrefixed(R"((\w+:)\w+)");
+    std::cmatch match;
+    return std::regex_match(rootName, match, kPrefixed) ? match[1].str() : std::string();
+}
+
+} // namespace
+
+void Generator::loadCertificate(std::span<const std::uint8_t> der)
+{
+    certificate_ = sslpp::Certificate::fromDer(der);
+    certificateBase64_ = utils::encodeBase64(der);
+}
+
+std::string Generator::subjectText() const { return certificate_.subjectName().oneLine(); }
+
+void Generator::build(const std::string& templateText)
+{
+    if (!certificate_)
+        throw std::logic_error("assertion built without a certificate");
+    document_.reset();
+    issuer_ = pugi::xml_node();
+    prefix_.clear();
+    signedInfo_.clear();
+    const std::string issueInstant = issueInstantText(std::chrono::system_clock::now());
+    if (templateText.empty())
+        buildOwn(issueInstant);
+    else
+        buildFromTemplate(templateText);
+}
+
+void Generator::buildOwn(const std::string& issueInstant)
+{
+    id_ = "_" + platform::randomUuid();
+    pugi::xml_node root = document_.append_child("Assertion");
+    root.append_attribute("xmlns").set_value("urn:oasis:names:tc:SAML:2.0:assertion");
+    root.append_attribute("ID").set_value(id_.c_str());
+    root.append_attribute("IssueInstant").set_value(issueInstant.c_str());
+    root.append_attribute("Version").set_value("2.0");
+
+    issuer_ = root.append_child("Issuer");
+    issuer_.append_attribute("Format").set_value("urn:oasis:names:tc:SAML:1.1:nameid-format:X509SubjectName");
+    issuer_.text().set(subjectText().c_str());
+
+    pugi::xml_node nameId = root.append_child("Subject").append_child("NameID");
+    if (const auto type = cardType(certificate_))
+        nameId.append_attribute("NameQualifier").set_value(type->c_str());
+    if (const auto commonName = certificate_.issuerName().textByNid(NID_commonName))
+        nameId.text().set(commonName->c_str());
+}
+
+void Generator::buildFromTemplate(std::string templateText)
+{
+    if (templateText.size() >= kSpecialtyMarker.size() && templateText.find(kSpecialtyMarker) != std::string::npos) {
+        if (const auto code = specialtyCode(certificate_))
+            replaceAll(templateText, kSpecialtyMarker, *code);
+    }
+    document_.load_buffer(templateText.data(), templateText.size());
+
+    pugi::xml_node root = document_.document_element();
+    prefix_ = rootPrefix(root.name());
+    const std::string issuerName = prefix_ + "Issuer";
+    issuer_ = root.child(issuerName.c_str());
+    if (!issuer_)
+        issuer_ = root.append_child(issuerName.c_str());
+    issuer_.append_child(pugi::node_pcdata).set_value(subjectText().c_str());
+    id_ = root.attribute("ID").value();
+}
+
+std::string Generator::serialize() const
+{
+    std::ostringstream out;
+    document_.print(out, "", pugi::format_raw);
+    return out.str();
+}
+
+} // namespace assertion

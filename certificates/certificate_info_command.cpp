@@ -1,0 +1,74 @@
+// Command 28: the validity dates, subject and issuer of a certificate file, as JSON.
+
+#include "certificates/certificate_file.h"
+#include "plugin/commands.h"
+#include "plugin/host.h"
+
+#include <json/value.h>
+
+#include <exception>
+#include <string>
+
+namespace {
+
+constexpr std::string_view kFilePrefix = "file:";
+
+Json::Value nameEntries(const sslpp::Name& name)
+{
+    Json::Value entries(Json::arrayValue);
+    for (int i = 0; i < name.entryCount(); ++i) {
+        const sslpp::NameEntry entry = name.entry(i);
+        const sslpp::Asn1Object type = entry.object();
+        Json::Value item(Json::objectValue);
+        item["nid"] = type.nid();
+        item["sn"] = type.shortName();
+        item["ln"] = type.longName();
+        item["data"] = entry.data().utf8();
+        entries.append(item);
+    }
+    return entries;
+}
+
+Json::Value describe(const sslpp::Certificate& certificate)
+{
+    Json::Value description(Json::objectValue);
+    description["validity_date"]["begin"] = certificate.notBefore().text();
+    description["validity_date"]["end"] = certificate.notAfter().text();
+    description["subject"] = nameEntries(certificate.subjectName());
+    description["issuer"] = nameEntries(certificate.issuerName());
+    return description;
+}
+
+Json::Value errorAnswer(const std::string& message)
+{
+    Json::Value answer(Json::objectValue);
+    answer["status"] = "error";
+    answer["error"] = message.empty() ? "Unknown exception" : message;
+    return answer;
+}
+
+Json::Value certificateInfo(const std::string& source)
+{
+    if (source.size() <= 4 || !source.starts_with(kFilePrefix))
+        return errorAnswer("Certificate not found");
+    const std::string path = source.substr(kFilePrefix.size());
+    try {
+        const sslpp::Certificate certificate = certificates::readCertificateFile(
+            std::filesystem::path(std::u8string(path.begin(), path.end())));
+        Json::Value answer(Json::objectValue);
+        answer["status"] = "ok";
+        answer["certificate"] = describe(certificate);
+        return answer;
+    } catch (const std::exception& e) {
+        return errorAnswer(e.what());
+    } catch (...) {
+        return errorAnswer({});
+    }
+}
+
+} // namespace
+
+void LibKavo_CertificateInfo(PaParams params)
+{
+    host::answerJson(params, certificateInfo(host::readTextUtf8(params, 1)));
+}

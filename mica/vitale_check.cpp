@@ -1,0 +1,55 @@
+#include "mica/vitale_check.h"
+
+#include "log/logger.h"
+#include "mica/binding.h"
+#include "mica/mica_api.h"
+#include "plugin/plugin_exception.h"
+#include "sc/assignment.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace mica {
+
+std::optional<std::string_view> failureSource(std::uint16_t code)
+{
+    if (code >= 0xA000 && code <= 0xAFFF)
+        return "Mica";
+    if (code >= 0x0001 && code <= 0x8FFF)
+        return "GALSS";
+    if (code >= 0x9001 && code <= 0x9FFF)
+        return "PCSC";
+    return std::nullopt;
+}
+
+void checkVitale(std::uint16_t code, unsigned char state)
+{
+    if (const auto source = failureSource(code))
+        throw PluginException(fmt::format("Erreur PCSC: {1} (0x{0:x})", code, *source), code);
+    switch (state) {
+    case kStateDifferentCard:
+        throw PluginException("Carte Vitale présente différente de l'entrée", state);
+    case kStateNoCard:
+        throw PluginException("Carte Vitale absente", state);
+    case kStateUnknownCard:
+        throw PluginException("Carte Vitale inconnue", state);
+    default:
+        break;
+    }
+}
+
+void verifyVitale(const std::string& serial)
+{
+    // MICA may write into the buffer, so it always has the room of a serial number.
+    std::vector<char> buffer(std::max(kSerialBufferSize, serial.size() + 1), '\0');
+    std::copy(serial.begin(), serial.end(), buffer.begin());
+    unsigned char state = 0;
+    const std::uint16_t code = MICA_ControlePresenceCarteVitale(sc::vitaleResource().c_str(), buffer.data(), &state);
+    logger::debug("Retour Mica: {0} (0x{0:x})", code);
+    logger::debug("Etat vitale: {0} (0x{0:x})", static_cast<unsigned>(state));
+    checkVitale(code, state);
+}
+
+} // namespace mica

@@ -1,0 +1,91 @@
+#include "sc/assignment.h"
+
+#include "log/logger.h"
+#include "sc/api_lec.h"
+#include "sc/configuration.h"
+#include "sc/reader_list.h"
+
+#include <algorithm>
+#include <optional>
+#include <vector>
+
+namespace sc {
+
+namespace {
+
+constexpr char kAuto[] = "auto";
+
+ReaderAssignment& assignment()
+{
+    static ReaderAssignment instance;
+    return instance;
+}
+
+std::optional<std::string> firstOfType(const std::vector<ReaderInfo>& readers, ReaderType type)
+{
+    const auto found = std::find_if(readers.begin(), readers.end(), [&](const ReaderInfo& r) { return r.type == type; });
+    if (found == readers.end())
+        return std::nullopt;
+    return found->name;
+}
+
+std::string resolveVitale(const std::vector<ReaderInfo>& readers)
+{
+    logger::info("Aucun lecteur Vitale specifié.");
+    if (const auto name = firstOfType(readers, ReaderType::Vitale)) {
+        logger::info("Lecteur Vitale PCSC trouvé : {}.", *name);
+        return *name;
+    }
+    logger::info("Aucun lecteur Vitale PCSC disponible, passage en GALSS");
+    return "Vitale";
+}
+
+std::string resolveCps(const std::vector<ReaderInfo>& readers)
+{
+    logger::info("Aucun lecteur CPS specifié.");
+    if (const auto name = firstOfType(readers, ReaderType::CPX)) {
+        logger::info("Lecteur CPS PCSC trouvé : {}.", *name);
+        return *name;
+    }
+    logger::info("Aucun lecteur CPS PCSC disponible, passage en GALSS");
+    return "CPS";
+}
+
+void initialiseReaderLibrary(const ResourcePair& pair)
+{
+    char output[apilec::kInitOutputSize] = {};
+    std::uint16_t error = 0;
+    Lec_InitLecteurs(configurationDirectory().c_str(), pair.vitale.c_str(), pair.cps.c_str(), output, &error);
+}
+
+} // namespace
+
+const ReaderAssignment& readerAssignment() { return assignment(); }
+
+const std::string& vitaleResource() { return assignment().applied.vitale; }
+
+void assignReaders(std::string vitale, std::string cps, bool apply)
+{
+    if (apply) {
+        if (vitale.empty())
+            vitale = kAuto;
+        if (cps.empty())
+            cps = kAuto;
+    }
+    if (vitale == kAuto || cps == kAuto) {
+        const auto readers = listReaders();
+        if (vitale == kAuto)
+            vitale = resolveVitale(readers);
+        if (cps == kAuto)
+            cps = resolveCps(readers);
+    }
+    ResourcePair pair{std::move(vitale), std::move(cps)};
+    if (!apply) {
+        assignment().recorded = std::move(pair);
+        return;
+    }
+    assignment().applied = std::move(pair);
+    initialiseReaderLibrary(assignment().applied);
+}
+
+} // namespace sc

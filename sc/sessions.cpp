@@ -1,0 +1,67 @@
+#include "sc/sessions.h"
+
+#include <limits>
+#include <stdexcept>
+#include <unordered_map>
+
+namespace sc {
+
+namespace {
+
+struct SessionTable {
+    std::unordered_map<std::uint16_t, Session> sessions;
+    std::uint32_t nextHandle = 1; // wider than a handle so that running out is visible
+};
+
+SessionTable& table()
+{
+    static SessionTable instance;
+    return instance;
+}
+
+constexpr std::uint32_t kLastHandle = std::numeric_limits<std::uint16_t>::max();
+
+std::optional<std::uint16_t> asHandle(std::int32_t value)
+{
+    if (value < 0 || static_cast<std::uint32_t>(value) > kLastHandle)
+        return std::nullopt;
+    return static_cast<std::uint16_t>(value);
+}
+
+} // namespace
+
+const Session& sessionFor(std::int32_t handle)
+{
+    if (const auto key = asHandle(handle)) {
+        const auto found = table().sessions.find(*key);
+        if (found != table().sessions.end())
+            return found->second;
+    }
+    throw std::out_of_range("invalid unordered_map<K, T> key");
+}
+
+bool handlesLeft() { return table().nextHandle <= kLastHandle; }
+
+std::optional<std::uint16_t> addSession(const Session& session)
+{
+    if (!handlesLeft())
+        return std::nullopt;
+    const auto handle = static_cast<std::uint16_t>(table().nextHandle++);
+    table().sessions.emplace(handle, session);
+    return handle;
+}
+
+std::optional<Session> removeSession(std::int32_t handle)
+{
+    const auto key = asHandle(handle);
+    if (!key)
+        return std::nullopt;
+    const auto found = table().sessions.find(*key);
+    if (found == table().sessions.end())
+        return std::nullopt;
+    const Session session = found->second;
+    table().sessions.erase(found);
+    return session;
+}
+
+} // namespace sc

@@ -1,0 +1,28 @@
+#pragma once
+// Open reader sessions under the plug-in's own handles. Handles count up from 1 and are never given out
+// twice in a process.
+
+#include "sc/records.h"
+
+#include <cstdint>
+#include <optional>
+
+namespace sc {
+
+struct Session {
+    std::uint16_t apiSession = 0; // the reader library's session number
+    CardKind kind = CardKind::Cps;
+};
+
+// The session open under `handle`. Throws std::out_of_range "invalid unordered_map<K, T> key" when there
+// is none.
+const Session& sessionFor(std::int32_t handle);
+
+// Whether another session can still get a handle of its own.
+bool handlesLeft();
+// Stores the session under the next handle and answers that handle; none once every handle was given out.
+std::optional<std::uint16_t> addSession(const Session& session);
+// Forgets the session of `handle` and answers it; none when the handle is unknown.
+std::optional<Session> removeSession(std::int32_t handle);
+
+} // namespace sc

@@ -1,0 +1,23 @@
+# Fails unless every symbol LIBRARY defines in its dynamic symbol table matches the glob EXPECTED.
+# Usage: cmake -DNM=nm -DLIBRARY=lib.so -DEXPECTED=Lec_* -P check_exports.cmake
+execute_process(COMMAND "${NM}" -D --defined-only "${LIBRARY}"
+    OUTPUT_VARIABLE listing RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+    message(FATAL_ERROR "${NM} failed on ${LIBRARY}")
+endif()
+string(REPLACE "*" ".*" pattern "${EXPECTED}")
+string(REPLACE "\n" ";" lines "${listing}")
+set(count 0)
+foreach(line IN LISTS lines)
+    if(line MATCHES "^[0-9a-fA-F]* *[A-Za-z] (.+)$")
+        set(symbol "${CMAKE_MATCH_1}")
+        if(NOT symbol MATCHES "^${pattern}$")
+            message(FATAL_ERROR "${LIBRARY} exports ${symbol}, which is not ${EXPECTED}")
+        endif()
+        math(EXPR count "${count} + 1")
+    endif()
+endforeach()
+if(count EQUAL 0)
+    message(FATAL_ERROR "${LIBRARY} exports nothing")
+endif()
+message(STATUS "${LIBRARY}: ${count} symbols, all ${EXPECTED}")

@@ -1,0 +1,242 @@
+// The professional's assertion built from a certificate: the plug-in's own form and templates.
+
+#include "assertion/issue_instant.h"
+#include "tests/support/test_certificates.h"
+#include "tests/unit/pem_generator.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <regex>
+#include <stdexcept>
+#include <vector>
+
+namespace {
+
+using namespace testing_support;
+
+const char* const kHolderSubject = "C=FR+O=Cabinet D'Alembert & Fils+OU=Radiologie+OU=M\xc3\xa9"
+                                   "decine g\xc3\xa9n\xc3\xa9rale+CN=899700001234+SN=D'ALEMBERT+GN=JEAN";
+
+PemGenerator holderGenerator() { return PemGenerator(testCertificates().holder, testCertificates().holderKey); }
+
+std::vector<std::string> attributeNames(const pugi::xml_node& node)
+{
+    std::vector<std::string> names;
+    for (const auto& attribute : node.attributes())
+        names.emplace_back(attribute.name());
+    return names;
+}
+
+std::vector<std::string> childNames(const pugi::xml_node& node)
+{
+    std::vector<std::string> names;
+    for (const auto& child : node.children())
+        names.emplace_back(child.name());
+    return names;
+}
+
+TEST(OwnAssertion, CarriesTheCertificateFacts)
+{
+    PemGenerator generator = holderGenerator();
+    const auto before = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
+    generator.build("");
+    const auto after = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
+
+    const pugi::xml_node root = generator.document().document_element();
+    EXPECT_STREQ(root.name(), "Assertion");
+    EXPECT_EQ(attributeNames(root), (std::vector<std::string>{"xmlns", "ID", "IssueInstant", "Version"}));
+    EXPECT_STREQ(root.attribute("xmlns").value(), "urn:oasis:names:tc:SAML:2.0:assertion");
+    EXPECT_STREQ(root.attribute("Version").value(), "2.0");
+    EXPECT_TRUE(std::regex_match(root.attribute("ID").value(),
+                                 std::regex("_[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}")))
+        << root.attribute("ID").value();
+    EXPECT_EQ(generator.id(), root.attribute("ID").value());
+    const std::string instant = root.attribute("IssueInstant").value();
+    EXPECT_TRUE(instant == assertion::issueInstantText(before) || instant == assertion::issueInstantText(after))
+        << instant;
+
+    EXPECT_EQ(childNames(root), (std::vector<std::string>{"Issuer", "Subject"}));
+    const pugi::xml_node issuer = root.child("Issuer");
+    EXPECT_EQ(attributeNames(issuer), std::vector<std::string>{"Format"});
+    EXPECT_STREQ(issuer.attribute("Format").value(), "urn:oasis:names:tc:SAML:1.1:nameid-format:X509SubjectName");
+    EXPECT_STREQ(issuer.text().get(), kHolderSubject);
+    EXPECT_EQ(generator.issuer(), issuer);
+
+    const pugi::xml_node nameId = root.child("Subject").child("NameID");
+    EXPECT_STREQ(nameId.attribute("NameQualifier").value(), "CPS");
+    EXPECT_STREQ(nameId.text().get(), "Kavo Test CA");
+    EXPECT_TRUE(generator.prefix().empty());
+}
+
+TEST(OwnAssertion, WithoutCardTypeTheNameIdHasNoQualifier)
+{
+    PemGenerator generator(testCertificates().plain, testCertificates().holderKey);
+    generator.build("");
+    const pugi::xml_node root = generator.document().document_element();
+    EXPECT_STREQ(root.child("Issuer").text().get(), "C=FR+CN=X");
+    const pugi::xml_node nameId = root.child("Subject").child("NameID");
+    EXPECT_FALSE(nameId.attribute("NameQualifier"));
+    EXPECT_STREQ(nameId.text().get(), "Kavo Test CA");
+}
+
+TEST(OwnAssertion, EveryBuildHasItsOwnIdentifier)
+{
+    PemGenerator generator = holderGenerator();
+    generator.build("");
+    const std::string first = generator.id();
+    generator.build("");
+    EXPECT_NE(generator.id(), first);
+    EXPECT_EQ(generator.document().document_element().attribute("ID").value(), generator.id());
+    EXPECT_EQ(std::distance(generator.document().children().begin(), generator.document().children().end()), 1)
+        << "a second build starts from an empty document";
+}
+
+TEST(TemplateAssertion, ReplacesTheSpecialtyAndFillsTheIssuer)
+{
+    PemGenerator generator = holderGenerator();
+    generator.build(R"(<saml2:Assertion xmlns:saml2="urn:oasis:names:tc:SAML:2.0:assertion" ID="_tpl" )"
+                    R"(IssueInstant="2020-01-01T00:00:00Z" Version="2.0"><saml2:Issuer>pre:</saml2:Issuer>)"
+                    R"(<saml2:A>~~CodeSpecialite~~</saml2:A><saml2:B v="~~CodeSpecialite~~/~~CodeSpecialite~~"/>)"
+                    R"(</saml2:Assertion>)");
+    const pugi::xml_node root = generator.document().document_element();
+    EXPECT_EQ(generator.prefix(), "saml2:");
+    EXPECT_EQ(generator.id(), "_tpl");
+    EXPECT_STREQ(root.attribute("IssueInstant").value(), "2020-01-01T00:00:00Z");
+    EXPECT_STREQ(root.child("saml2:A").text().get(), "SM26");
+    EXPECT_STREQ(root.child("saml2:B").attribute("v").value(), "SM26/SM26");
+    EXPECT_STREQ(root.child("saml2:Issuer").first_child().value(), "pre:");
+    EXPECT_STREQ(root.child("saml2:Issuer").last_child().value(), kHolderSubject);
+    EXPECT_EQ(generator.issuer(), root.child("saml2:Issuer"));
+}
+
+TEST(TemplateAssertion, WithoutIssuerOneIsAppendedWithThePrefixAndTheSignatureFollowsIt)
+{
+    PemGenerator generator = holderGenerator();
+    generator.build(R"(<saml2:Assertion xmlns:saml2="urn:oasis:names:tc:SAML:2.0:assertion" ID="_x">)"
+                    R"(<saml2:Subject/><Issuer>not this one</Issuer></saml2:Assertion>)");
+    const pugi::xml_node root = generator.document().document_element();
+    EXPECT_EQ(childNames(root), (std::vector<std::string>{"saml2:Subject", "Issuer", "saml2:Issuer"}));
+    EXPECT_STREQ(root.last_child().text().get(), kHolderSubject);
+
+    generator.sign();
+    EXPECT_EQ(childNames(root), (std::vector<std::string>{"saml2:Subject", "Issuer", "saml2:Issuer", "Signature"}));
+}
+
+TEST(TemplateAssertion, WithoutPrefixTheRootsIssuerIsUsed)
+{
+    PemGenerator generator = holderGenerator();
+    generator.build(R"(<Assertion xmlns="urn:oasis:names:tc:SAML:2.0:assertion"><Issuer/><Subject/></Assertion>)");
+    EXPECT_EQ(generator.prefix(), "");
+    EXPECT_EQ(generator.id(), "");
+    EXPECT_STREQ(generator.document().document_element().first_child().text().get(), kHolderSubject);
+}
+
+TEST(TemplateAssertion, SpecialtyMarkerStaysWithoutTheExtension)
+{
+    PemGenerator generator(testCertificates().plain, testCertificates().holderKey);
+    generator.build("<Assertion><A>~~CodeSpecialite~~</A></Assertion>");
+    EXPECT_STREQ(generator.document().document_element().child("A").text().get(), "~~CodeSpecialite~~");
+}
+
+TEST(TemplateAssertion, SpecialtyExtensionTooShortFails)
+{
+    PemGenerator generator(testCertificates().cpa, testCertificates().holderKey);
+    EXPECT_THROW(generator.build("<Assertion><A>~~CodeSpecialite~~</A></Assertion>"), std::runtime_error);
+    generator.build("");
+    EXPECT_STREQ(generator.document().document_element().child("Subject").child("NameID").attribute("NameQualifier").value(),
+                 "CPA");
+}
+
+TEST(TemplateAssertion, TextThatDoesNotParseStillSignsWhatWasRead)
+{
+    PemGenerator generator = holderGenerator();
+    generator.build("<saml2:Assertion ID=\"_p\"><saml2:Subject>");
+    generator.sign();
+    EXPECT_NE(generator.serialize().find("<Signature"), std::string::npos);
+
+    generator.build("not xml at all");
+    EXPECT_NO_THROW(generator.sign());
+}
+
+class GeneratorWithoutCard : public assertion::Generator {
+public:
+    explicit GeneratorWithoutCard(std::vector<std::uint8_t> der) : der_(std::move(der)) {}
+    void build(const std::string& templateText) override
+    {
+        loadCertificate(der_);
+        Generator::build(templateText);
+    }
+    void releaseSession() override {}
+    std::string signatureValue() override { return {}; }
+    std::string inclusivePrefixes() const override { return {}; }
+
+private:
+    std::vector<std::uint8_t> der_;
+};
+
+TEST(Certificate, BytesThatAreNoCertificateFailTheBuild)
+{
+    for (const auto& der : {std::vector<std::uint8_t>{}, std::vector<std::uint8_t>{0x30, 0x03, 0x02, 0x01, 0x00}}) {
+        GeneratorWithoutCard generator(der);
+        try {
+            generator.build("");
+            FAIL() << "built without a certificate";
+        } catch (const std::runtime_error& e) {
+            EXPECT_STREQ(e.what(), "Failed parse DER");
+        }
+    }
+}
+
+TEST(Signature, WithoutTheCardTheSignatureValueIsEmptyAndTheRestIsBuilt)
+{
+    PemGenerator generator = holderGenerator();
+    generator.build("");
+    generator.releaseSession();
+    generator.sign();
+    const pugi::xml_node signature = generator.document().document_element().child("Signature");
+    EXPECT_EQ(childNames(signature), (std::vector<std::string>{"SignedInfo", "SignatureValue", "KeyInfo"}));
+    EXPECT_STREQ(signature.child("SignatureValue").text().get(), "");
+    EXPECT_EQ(signature.child("KeyInfo").child("X509Data").child("X509Certificate").text().get(),
+              generator.certificateBase64());
+}
+
+struct InstantCase {
+    const char* name;
+    std::chrono::sys_seconds when;
+    const char* expected;
+};
+
+class IssueInstant : public ::testing::TestWithParam<InstantCase> {};
+
+TEST_P(IssueInstant, IsUtcAtWholeSeconds) { EXPECT_EQ(assertion::issueInstantText(GetParam().when), GetParam().expected); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, IssueInstant,
+    ::testing::Values(InstantCase{"epoch", std::chrono::sys_seconds{}, "1970-01-01T00:00:00Z"},
+                      InstantCase{"morning", std::chrono::sys_seconds{std::chrono::seconds{1709283907}},
+                                  "2024-03-01T09:05:07Z"},
+                      InstantCase{"before_epoch", std::chrono::sys_seconds{std::chrono::seconds{-1}},
+                                  "1969-12-31T23:59:59Z"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(IssueInstant, UnrepresentableTimeFails)
+{
+    for (const auto when : {std::chrono::sys_seconds::max(), std::chrono::sys_seconds::min()}) {
+        try {
+            assertion::issueInstantText(when);
+            FAIL() << "no error";
+        } catch (const std::runtime_error& e) {
+            EXPECT_STREQ(e.what(), "time_t value out of range");
+        }
+    }
+}
+
+TEST(IssueInstant, DropsFractionsOfASecond)
+{
+    const auto when = std::chrono::system_clock::time_point{std::chrono::seconds{1709283907}} +
+                      std::chrono::milliseconds{999};
+    EXPECT_EQ(assertion::issueInstantText(when), "2024-03-01T09:05:07Z");
+}
+
+} // namespace

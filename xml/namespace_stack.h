@@ -1,0 +1,47 @@
+#pragma once
+// The namespace declarations of the open elements during a canonicalisation pass: one frame per element
+// that declares a namespace or keeps one in the canonical form, innermost last.
+
+#include <cstddef>
+#include <list>
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+namespace xml {
+
+// Declaration name ("xmlns" or "xmlns:p") to namespace URI.
+using Declarations = std::unordered_map<std::string, std::string>;
+
+class NamespaceStack {
+public:
+    // The largest number of frames the list can hold.
+    static std::size_t unlimited();
+
+    explicit NamespaceStack(std::size_t maxFrames = unlimited()) : maxFrames_(maxFrames) {}
+
+    // Throws std::length_error "list too long" when the stack already holds maxFrames frames.
+    void push(Declarations declared);
+    void pop();
+    void clear() { frames_.clear(); }
+    std::size_t size() const { return frames_.size(); }
+
+    // What the innermost frame writes into the canonical form.
+    void setRendered(Declarations rendered);
+
+    // The innermost declaration of that name in the source document, or none.
+    std::optional<std::string> declared(const std::string& name) const;
+    // The innermost declaration of that name written by an enclosing element's canonical form, or none.
+    std::optional<std::string> rendered(const std::string& name) const;
+
+private:
+    struct Frame {
+        Declarations declared;
+        Declarations rendered;
+    };
+
+    std::list<Frame> frames_;
+    std::size_t maxFrames_;
+};
+
+} // namespace xml
