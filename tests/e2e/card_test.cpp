@@ -171,6 +171,17 @@ TEST_F(Card, ShutdownDropsTheSession)
     EXPECT_EQ(result.answer(4), errorText("Le code CPS n'est pas entré ou a expiré."));
 }
 
+TEST_F(Card, CloseDropsTheSessionUntilTheNextCodeIsStored)
+{
+    const auto result = run({storePin(), call(7), call(3), call(7), storePin(), call(7)});
+    EXPECT_EQ(result.answer(1), "0");
+    EXPECT_EQ(result.answer(2), "{}");
+    EXPECT_EQ(result.answer(3), errorText("Session cryptographique non initialisée."));
+    EXPECT_EQ(result.answer(5), "0");
+    // The session's PKCS#11 session was closed with it.
+    EXPECT_EQ(count(profile_.logMessages(), "DEBUG: C_CloseSession begin."), 4u) << "trial, command 3, trial, shutdown";
+}
+
 // Command 27: the objects of a label decoded with the host's format, in a set since the card decides
 // their order.
 std::multiset<std::string> decodedObjects(const Json::Value& answer)
