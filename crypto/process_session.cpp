@@ -5,10 +5,18 @@ namespace crypto {
 namespace {
 
 // Plain shared state: the host runs one command at a time, and the reference count itself is atomic.
+// The holder is never destroyed: releasing the card library from the plug-in's own unload would run the
+// loader inside the plug-in's finalisation (and Windows forbids freeing a library while detaching one).
+// Selector -2 and command 3 drop the session before the host unloads the plug-in.
 std::shared_ptr<Session>& current()
 {
-    static std::shared_ptr<Session> session;
-    return session;
+    union NeverDestroyed {
+        NeverDestroyed() : session() {}
+        ~NeverDestroyed() {}
+        std::shared_ptr<Session> session;
+    };
+    static NeverDestroyed holder;
+    return holder.session;
 }
 
 } // namespace
