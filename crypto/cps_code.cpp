@@ -1,13 +1,25 @@
 #include "crypto/cps_code.h"
 
+#include "crypto/exception.h"
+#include "log/logger.h"
+#include "plugin/plugin_exception.h"
 #include "utils/time.h"
 
 #include <algorithm>
+#include <regex>
 
 namespace crypto {
 
 namespace {
+
 std::int64_t systemTicks() { return utils::nowTicks().time_since_epoch().count(); }
+
+bool fourDigits(std::string_view text)
+{
+    static const std::regex digits("\\d{4}", std::regex::ECMAScript);
+    return std::regex_match(text.begin(), text.end(), digits);
+}
+
 } // namespace
 
 CpsCode& CpsCode::instance()
@@ -20,26 +32,75 @@ CpsCode::CpsCode(Clock clock) : clock_(std::move(clock)) {}
 
 CpsCode::~CpsCode() { wipe(); }
 
+void CpsCode::store(std::string_view text)
+{
+    if (text.empty()) {
+        logger::warn("Réinitialisation du code CPS par assignation. Préférez la méthode de réinit. prévue à cette "
+                     "effet.");
+        forget();
+        return;
+    }
+    if (text.size() != digits_.size())
+        throw Exception("Code CPS non valide : nombre de caractère incorrecte.", -1);
+    if (!fourDigits(text))
+        throw Exception("Code CPS non valide : code valide avec des chiffres uniquement.", -1);
+    keep(text);
+}
+
+void CpsCode::verify(const TrialLogin& trialLogin)
+{
+    if (verified_)
+        return;
+    try {
+        if (digits().empty())
+            throw Exception("Code CPS non valide : nombre de chiffre invalide.", -1);
+        if (now() - enteredAt_ > kLifetimeTicks)
+            throw Exception("Code CPS non valide : code expiré.", -1);
+        trialLogin(*this);
+        verified_ = true;
+    } catch (...) {
+        forget();
+        throw;
+    }
+}
+
+void CpsCode::requireCode(const Reestablish& reestablish)
+{
+    if (!present())
+        throw PluginException("Le code CPS n'a pas été enregistré.", kGuardCode);
+    if (!valid())
+        throw PluginException("Le code CPS n'est pas entré ou a expiré.", kGuardCode);
+    if (enteredAt_ == lastUsedEntry_)
+        return;
+    const std::int64_t entry = enteredAt_;
+    reestablish(*this);
+    lastUsedEntry_ = entry;
+}
+
 void CpsCode::keep(std::string_view fourCharacters)
 {
     wipe();
     std::copy_n(fourCharacters.begin(), std::min(fourCharacters.size(), digits_.size()), digits_.begin());
+    stored_ = true;
     enteredAt_ = now();
     verified_ = false;
 }
 
 void CpsCode::forget()
 {
+    wipe();
     enteredAt_ = 0;
     verified_ = false;
 }
 
-bool CpsCode::present() const
-{
-    return std::all_of(digits_.begin(), digits_.end(), [](char c) { return c != 0; });
-}
-
 bool CpsCode::expired() const { return now() - enteredAt_ > kLifetimeTicks; }
+
+std::string_view CpsCode::digits() const
+{
+    if (std::any_of(digits_.begin(), digits_.end(), [](char c) { return c == 0; }))
+        return {};
+    return {digits_.data(), digits_.size()};
+}
 
 // Written through a volatile pointer so the compiler cannot drop the clearing of memory it sees as dead.
 void CpsCode::wipe()

@@ -1,5 +1,6 @@
 // Commands 3, 4, 14 and 26: the ones that reach MICA directly.
 
+#include "crypto/session.h"
 #include "log/logger.h"
 #include "mica/binding.h"
 #include "mica/codes.h"
@@ -64,7 +65,7 @@ Json::Value checkFailure(const std::exception& e)
 
 void LibKavo_Close(PaParams params)
 {
-    // The CPS card session is released here, once the plug-in holds one.
+    crypto::releaseProcessSession();
     closeCrypto();
     if (mica::MICA_Terminer() == mica::kInternalError)
         throw PluginException(std::string(mica::kClosingInternalErrorText), mica::kInternalError);

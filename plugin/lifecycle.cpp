@@ -1,5 +1,6 @@
 #include "plugin/lifecycle.h"
 
+#include "crypto/session.h"
 #include "log/logger.h"
 #include "mica/binding.h"
 #include "mica/startup.h"
@@ -56,6 +57,14 @@ void startMica()
     mica::startMica();
 }
 
+// Loads and initialises the card's library; a failure ends start-up, to be retried by the next call.
+void startCryptoLibrary()
+{
+    logger::info("Initialisation de la cryptolib.");
+    crypto::Session::getOrCreate();
+    logger::info("    => OK.");
+}
+
 } // namespace
 
 void runStartup()
@@ -71,7 +80,7 @@ void runStartup()
     logReaderLibraryLocation();
     // The HTTP client is set up here, between the reader library and MICA.
     startMica();
-    // The cryptographic library is initialised here, after MICA.
+    startCryptoLibrary();
 }
 
 void ensureStarted()
@@ -86,6 +95,7 @@ void shutdown()
 {
     mica::MICA_Terminer();
     curl_global_cleanup();
+    crypto::releaseProcessSession();
     logger::clearConfig();
 }
 

@@ -2,16 +2,11 @@
 
 #include "plugin/commands.h"
 
-void LibKavo_SetCodeCPS(PaParams) {}
 void LibKavo_ExecuteTeleservice(PaParams) {}
-void LibKavo_CheckPinEntered(PaParams) {}
-void LibKavo_CheckCryptoSession(PaParams) {}
 void LibKavo_AssertionCPS(PaParams) {}
 void LibKavo_BuildSoap(PaParams) {}
 void LibKavo_SendSoap(PaParams) {}
-void LibKavo_ApiLecControlCPS(PaParams) {}
 void LibKavo_VersionInfo(PaParams) {}
-void LibKavo_SignCPS(PaParams) {}
 void LibKavo_ListSerialPorts(PaParams) {}
 void LibKavo_ReadSerialCode(PaParams) {}
 void LibKavo_ReadContactless(PaParams) {}

@@ -1,5 +1,7 @@
 #include "tests/support/host_runner.h"
 
+#include "tests/support/test_card.h"
+
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -97,6 +99,8 @@ std::vector<std::string> childEnvironment(const HostOptions& options)
         if (equals != std::string::npos)
             env[text.substr(0, equals)] = text.substr(equals + 1);
     }
+    // Every run gets a card library that initialises, unless the test says otherwise.
+    env["SOFTHSM2_CONF"] = emptyTokenConfig().string();
     for (const auto& name : options.unsetEnv)
         env.erase(name);
     for (const auto& [name, value] : options.env)

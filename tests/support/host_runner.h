@@ -60,6 +60,8 @@ struct HostResult {
     Json::Value json(size_t i) const;
 };
 
+// The child inherits the test's environment, with SOFTHSM2_CONF set to an empty token folder
+// (emptyTokenConfig()), then the options' changes.
 struct HostOptions {
     std::map<std::string, std::string> env;  // added or replaced
     std::vector<std::string> unsetEnv;       // removed

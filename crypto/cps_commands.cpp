@@ -1,0 +1,51 @@
+// Commands 1, 6 and 7: the CPS code and the state of the card session. Commands 6 and 7 run after the
+// dispatcher's guard of the stored code.
+
+#include "crypto/cps_code.h"
+#include "crypto/exception.h"
+#include "crypto/session.h"
+#include "plugin/commands.h"
+#include "plugin/host.h"
+#include "plugin/plugin_exception.h"
+
+namespace {
+
+void wipe(std::string& text)
+{
+    volatile char* bytes = text.data();
+    for (std::size_t i = 0; i < text.size(); ++i)
+        bytes[i] = 0;
+}
+
+} // namespace
+
+void LibKavo_SetCodeCPS(PaParams params)
+{
+    std::string code = host::readTextUtf8(params, 2);
+    try {
+        crypto::CpsCode::instance().store(code);
+    } catch (...) {
+        wipe(code);
+        throw;
+    }
+    wipe(code);
+    host::answerText(params, "");
+}
+
+void LibKavo_CheckPinEntered(PaParams params)
+{
+    const auto session = crypto::processSession();
+    if (!session)
+        throw PluginException("La carte CPS doit être initialisée", 0);
+    const auto state = session->getSessionInfo().state;
+    if (state == crypto::pkcs11::CKS_RO_PUBLIC_SESSION || state == crypto::pkcs11::CKS_RW_PUBLIC_SESSION)
+        throw crypto::Exception("Le code PIN de la CPS doit être saisie", -1);
+    host::answerText(params, "0");
+}
+
+void LibKavo_CheckCryptoSession(PaParams params)
+{
+    if (!crypto::processSession())
+        throw PluginException("Session cryptographique non initialisée.", 635);
+    host::answerText(params, "0");
+}

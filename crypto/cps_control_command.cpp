@@ -1,0 +1,68 @@
+// Command 21: the CPS card checked with a code through the reader library, on one of its sessions.
+
+#include "crypto/cps_code.h"
+#include "plugin/commands.h"
+#include "plugin/host.h"
+#include "plugin/json_answer.h"
+#include "plugin/plugin_exception.h"
+#include "sc/reader_api.h"
+
+#include <json/value.h>
+
+#include <variant>
+
+namespace {
+
+// The code given with the command, else the stored digits, expired or not. Forgotten digits are gone:
+// the command refuses rather than present the card a code it knows nothing of.
+std::string codeToPresent(const Json::Value& options)
+{
+    if (options.isObject() && options.isMember("code_cps"))
+        return options["code_cps"].asString();
+    const auto& stored = crypto::CpsCode::instance();
+    if (!stored.digits().empty())
+        return std::string(stored.digits());
+    if (!stored.present())
+        throw PluginException("Le code CPS n'a pas été enregistré.", crypto::CpsCode::kGuardCode);
+    throw PluginException("Le code CPS n'est pas entré ou a expiré.", crypto::CpsCode::kGuardCode);
+}
+
+std::string controlAnswer(const sc::ControlCPS& control)
+{
+    return answers::okResult(HandJson()
+                                 .text("date_fin_validite", control.date_fin_validite)
+                                 .text("ident_app", control.ident_app)
+                                 .raw("is_real", control.is_real ? "true" : "false")
+                                 .integer("present_pin_code", control.present_pin_code)
+                                 .integer("type_carte", control.type_carte)
+                                 .str());
+}
+
+void wipe(std::string& text)
+{
+    volatile char* bytes = text.data();
+    for (std::size_t i = 0; i < text.size(); ++i)
+        bytes[i] = 0;
+}
+
+} // namespace
+
+void LibKavo_ApiLecControlCPS(PaParams params)
+{
+    const std::int32_t handle = host::readInteger(params, 1);
+    std::string code = codeToPresent(host::readJson(params, 2));
+    std::variant<sc::ControlCPS, sc::ErrControlCPS> outcome;
+    try {
+        outcome = sc::controlCps(handle, code);
+    } catch (...) {
+        wipe(code);
+        throw;
+    }
+    wipe(code);
+    if (const auto* control = std::get_if<sc::ControlCPS>(&outcome)) {
+        host::answerText(params, controlAnswer(*control));
+        return;
+    }
+    const auto& failure = std::get<sc::ErrControlCPS>(outcome);
+    host::answerText(params, answers::cpsControlError(failure.return_code, failure.error_code, failure.present_pin_code));
+}

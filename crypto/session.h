@@ -1,0 +1,111 @@
+#pragma once
+// The plug-in's only door to the CPS card: the card's PKCS#11 library, loaded at run time and reached
+// through C_GetFunctionList, the reader slots holding a CPS card, and one PKCS#11 session on the chosen
+// slot, logged in with the stored CPS code. Every failure is a crypto::Exception.
+
+#include "crypto/pkcs11_types.h"
+#include "platform/dynamic_library.h"
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace crypto {
+
+class CpsCode;
+
+using Bytes = std::vector<unsigned char>;
+
+// A reader slot of the card library, with the label of the token it holds.
+struct ReaderResource {
+    std::string description; // slot description without trailing blanks
+    pkcs11::CK_SLOT_ID slotId = 0;
+    std::string tokenLabel;  // without trailing blanks
+};
+
+// The card's two certificates.
+enum class CertificateKind { Signature = 1, Authentication = 2 };
+
+// Which data objects to read: class, private flag and label.
+struct DataObjectQuery {
+    pkcs11::CK_OBJECT_CLASS objectClass = pkcs11::CKO_DATA;
+    bool isPrivate = false;
+    std::string label;
+};
+
+// The values of the data objects found, in the library's order, or the return value of a failed search.
+using DataObjects = std::variant<std::vector<Bytes>, pkcs11::CK_RV>;
+
+class Session {
+public:
+    static constexpr std::uint32_t kLoggedIn = 2;
+    static constexpr std::uint32_t kOpen = 4;
+    // Largest data object value read.
+    static constexpr std::size_t kDataObjectCapacity = 1024;
+
+    Session() = default;
+    // Closes the PKCS#11 session and unloads the library; the library is never finalised.
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    // The process-wide session, created and loaded first when there is none. The new session stays
+    // process-wide even when loading it fails.
+    static std::shared_ptr<Session> getOrCreate();
+
+    // Loads and initialises the card library, unless already done.
+    void load();
+    // Throws ("Cryptolib non initialisé.", -1) unless the library is loaded.
+    void requireLoaded() const;
+    // Rebuilds the list of reader slots and their tokens.
+    void loadReaders();
+    // Slots whose description contains `filter` and whose token label begins with "CPS3" or "CPS4".
+    std::vector<pkcs11::CK_SLOT_ID> findSlots(std::string_view filter);
+    // Opens a session on the slot; slot 0 lets the session choose the reader.
+    void openSession(pkcs11::CK_SLOT_ID slot);
+    void closeSession();
+    // Logs the card holder in with the stored code.
+    void login(const CpsCode& code);
+    pkcs11::CK_SESSION_INFO getSessionInfo();
+    // "major.minor" of the library, the minor number on two digits at least; empty when unknown.
+    std::string libraryVersion();
+
+    // The card's certificate in DER; empty when the card has none under that label or reading fails.
+    Bytes getCertificate(CertificateKind kind);
+    DataObjects findDataObjects(const DataObjectQuery& query);
+    // Signs with the card's signature key "CPS_PRIV_SIG"; at most `capacity` bytes of signature.
+    Bytes sign(pkcs11::CK_MECHANISM_TYPE mechanism, std::span<const unsigned char> data, std::size_t capacity = 512);
+
+    bool isOpen() const { return (state_ & kOpen) != 0; }
+    bool isLoggedIn() const { return (state_ & kLoggedIn) != 0; }
+    pkcs11::CK_SESSION_HANDLE handle() const { return handle_; }
+    pkcs11::CK_SLOT_ID slot() const { return slot_; }
+    const std::vector<ReaderResource>& readers() const { return readers_; }
+
+private:
+    const pkcs11::CK_FUNCTION_LIST& api() const;
+    void loadLibrary();
+    pkcs11::CK_SLOT_ID chooseSlot();
+    const ReaderResource* resourceOf(pkcs11::CK_SLOT_ID slot) const;
+    // The first objects (at most `room`) matching the template; the return value of C_FindObjectsFinal.
+    pkcs11::CK_RV findObjects(std::span<pkcs11::CK_ATTRIBUTE> search, std::vector<pkcs11::CK_OBJECT_HANDLE>& found,
+                              pkcs11::CK_ULONG room);
+
+    pkcs11::CK_SESSION_HANDLE handle_ = 0;
+    pkcs11::CK_SLOT_ID slot_ = 0;
+    std::uint32_t state_ = 0;
+    std::vector<ReaderResource> readers_;
+    pkcs11::CK_FUNCTION_LIST* functions_ = nullptr;
+    platform::DynamicLibrary library_;
+};
+
+// The process-wide session: a copy of the shared pointer, empty when there is none.
+std::shared_ptr<Session> processSession();
+// Drops the process-wide session (selector -2, command 3); it is destroyed when its last holder lets go.
+void releaseProcessSession();
+
+} // namespace crypto

@@ -1,0 +1,139 @@
+// The objects of the card the session works on: its certificates, its data objects and its signature key.
+
+#include "crypto/exception.h"
+#include "crypto/library_call.h"
+#include "crypto/return_values.h"
+#include "crypto/session.h"
+
+#include <algorithm>
+#include <array>
+
+namespace crypto {
+
+using namespace pkcs11;
+
+namespace {
+
+const char* certificateLabel(CertificateKind kind)
+{
+    switch (kind) {
+    case CertificateKind::Signature: return "Certificat de Signature CPS";
+    case CertificateKind::Authentication: return "Certificat d'Authentification CPS";
+    }
+    return "";
+}
+
+// A template entry pointing at a value that outlives the search.
+template <typename T>
+CK_ATTRIBUTE attribute(CK_ATTRIBUTE_TYPE type, T& value)
+{
+    return {type, &value, sizeof value};
+}
+
+CK_ATTRIBUTE labelAttribute(std::string& label)
+{
+    return {CKA_LABEL, label.data(), static_cast<CK_ULONG>(label.size())};
+}
+
+} // namespace
+
+CK_RV Session::findObjects(std::span<CK_ATTRIBUTE> search, std::vector<CK_OBJECT_HANDLE>& found, CK_ULONG room)
+{
+    const auto& functions = api();
+    callLibrary("C_FindObjectsInit", functions.C_FindObjectsInit, handle_, search.data(),
+                static_cast<CK_ULONG>(search.size()));
+    std::vector<CK_OBJECT_HANDLE> handles(room, CK_INVALID_HANDLE);
+    CK_ULONG count = 0;
+    if (callLibrary("C_FindObjects", functions.C_FindObjects, handle_, handles.data(), room, &count) == CKR_OK)
+        handles.resize(std::min<CK_ULONG>(count, room));
+    else
+        handles.clear();
+    std::erase(handles, CK_INVALID_HANDLE);
+    found = std::move(handles);
+    return callLibrary("C_FindObjectsFinal", functions.C_FindObjectsFinal, handle_);
+}
+
+Bytes Session::getCertificate(CertificateKind kind)
+{
+    CK_OBJECT_CLASS objectClass = CKO_CERTIFICATE;
+    std::string label = certificateLabel(kind);
+    std::array search{attribute(CKA_CLASS, objectClass), labelAttribute(label)};
+    std::vector<CK_OBJECT_HANDLE> found;
+    findObjects(search, found, 2);
+    if (found.empty())
+        return {};
+
+    // A failed read gives no certificate rather than a buffer of a length the library never gave.
+    CK_ATTRIBUTE value{CKA_VALUE, nullptr, 0};
+    if (callLibrary("C_GetAttributeValue", api().C_GetAttributeValue, handle_, found.front(), &value, 1) != CKR_OK ||
+        value.ulValueLen == CK_UNAVAILABLE_INFORMATION)
+        return {};
+    Bytes der(value.ulValueLen);
+    value.pValue = der.data();
+    if (callLibrary("C_GetAttributeValue", api().C_GetAttributeValue, handle_, found.front(), &value, 1) != CKR_OK ||
+        value.ulValueLen > der.size())
+        return {};
+    der.resize(value.ulValueLen);
+    return der;
+}
+
+DataObjects Session::findDataObjects(const DataObjectQuery& query)
+{
+    const auto& functions = api();
+    CK_OBJECT_CLASS objectClass = query.objectClass;
+    CK_BBOOL isPrivate = query.isPrivate ? CK_TRUE : CK_FALSE;
+    CK_BBOOL onToken = CK_TRUE;
+    std::string label = query.label;
+    std::array search{attribute(CKA_CLASS, objectClass), attribute(CKA_PRIVATE, isPrivate),
+                      attribute(CKA_TOKEN, onToken), labelAttribute(label)};
+    const CK_RV started = callLibrary("C_FindObjectsInit", functions.C_FindObjectsInit, handle_, search.data(),
+                                      static_cast<CK_ULONG>(search.size()));
+    if (started != CKR_OK)
+        return started;
+
+    std::vector<Bytes> values;
+    for (;;) {
+        CK_OBJECT_HANDLE object = CK_INVALID_HANDLE;
+        CK_ULONG count = 0;
+        if (callLibrary("C_FindObjects", functions.C_FindObjects, handle_, &object, CK_ULONG{1}, &count) != CKR_OK ||
+            count == 0)
+            break;
+        if (object == CK_INVALID_HANDLE)
+            continue;
+        Bytes value(kDataObjectCapacity);
+        CK_ATTRIBUTE read{CKA_VALUE, value.data(), static_cast<CK_ULONG>(value.size())};
+        if (callLibrary("C_GetAttributeValue", functions.C_GetAttributeValue, handle_, object, &read, CK_ULONG{1}) !=
+                CKR_OK ||
+            read.ulValueLen > value.size())
+            break;
+        value.resize(read.ulValueLen);
+        values.push_back(std::move(value));
+    }
+    callLibrary("C_FindObjectsFinal", functions.C_FindObjectsFinal, handle_);
+    return values;
+}
+
+Bytes Session::sign(CK_MECHANISM_TYPE mechanism, std::span<const unsigned char> data, std::size_t capacity)
+{
+    CK_OBJECT_CLASS objectClass = CKO_PRIVATE_KEY;
+    CK_BBOOL yes = CK_TRUE;
+    std::string label = "CPS_PRIV_SIG";
+    std::array search{attribute(CKA_CLASS, objectClass), attribute(CKA_TOKEN, yes), attribute(CKA_PRIVATE, yes),
+                      labelAttribute(label)};
+    std::vector<CK_OBJECT_HANDLE> keys;
+    const CK_RV finalRv = findObjects(search, keys, 2);
+    if (keys.empty())
+        throw Exception("Signature impossible : aucune clé trouvée.", static_cast<std::int32_t>(finalRv));
+
+    CK_MECHANISM how{mechanism, nullptr, 0};
+    checkReturnValue(callLibrary("C_SignInit", api().C_SignInit, handle_, &how, keys.front()));
+    Bytes input(data.begin(), data.end());
+    Bytes signature(capacity);
+    CK_ULONG length = static_cast<CK_ULONG>(signature.size());
+    checkReturnValue(callLibrary("C_Sign", api().C_Sign, handle_, input.data(), static_cast<CK_ULONG>(input.size()),
+                                 signature.data(), &length));
+    signature.resize(std::min<std::size_t>(length, signature.size()));
+    return signature;
+}
+
+} // namespace crypto

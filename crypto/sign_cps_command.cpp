@@ -1,0 +1,83 @@
+// Command 27: the card's data objects under a label, decoded into JSON.
+
+#include "crypto/cps_code.h"
+#include "crypto/data_object_decoder.h"
+#include "crypto/exception.h"
+#include "crypto/session.h"
+#include "plugin/commands.h"
+#include "plugin/host.h"
+#include "plugin/plugin_exception.h"
+
+#include <json/value.h>
+
+#include <variant>
+
+namespace {
+
+Json::Value answer(const char* status)
+{
+    Json::Value value(Json::objectValue);
+    value["status"] = status;
+    return value;
+}
+
+// Opens the session when needed, and logs in for private objects when a valid code is stored. A failure
+// is answered by the command itself; the code is forgotten so that a refused code is never tried again.
+bool prepareSession(const PaParams& params, crypto::Session& session, bool wantsPrivate)
+{
+    auto& code = crypto::CpsCode::instance();
+    try {
+        if (!session.isOpen())
+            session.openSession(0);
+        if (wantsPrivate && !session.isLoggedIn() && code.valid())
+            session.login(code);
+        return true;
+    } catch (const crypto::Exception& e) {
+        code.forget();
+        Json::Value failed = answer("error");
+        failed["error"] = e.message();
+        host::answerJson(params, failed);
+    } catch (const PluginException& e) {
+        code.forget();
+        Json::Value failed = answer("error");
+        failed["error"] = e.message();
+        host::answerJson(params, failed);
+    }
+    return false;
+}
+
+} // namespace
+
+void LibKavo_SignCPS(PaParams params)
+{
+    const std::string label = host::readTextUtf8(params, 1);
+    const Json::Value options = host::readJson(params, 2);
+    const bool wantsPrivate = options.isObject() && options.get("private", false).asBool();
+    const Json::Value format = options.isObject() ? options.get("format", Json::Value()) : Json::Value();
+
+    const auto session = crypto::Session::getOrCreate();
+    if (!prepareSession(params, *session, wantsPrivate))
+        return;
+
+    const auto found = session->findDataObjects({crypto::pkcs11::CKO_DATA, wantsPrivate, label});
+    if (const auto* rv = std::get_if<crypto::pkcs11::CK_RV>(&found)) {
+        Json::Value failed = answer("error");
+        failed["error"]["description"] = "Cryptoki error";
+        failed["error"]["code"] = static_cast<Json::UInt64>(*rv);
+        host::answerJson(params, failed);
+        return;
+    }
+    const auto& values = std::get<std::vector<crypto::Bytes>>(found);
+    if (values.empty()) {
+        Json::Value empty = answer("warn");
+        empty["warn"] = "Objet vide ou non trouvé";
+        empty["result"] = Json::Value(Json::arrayValue);
+        host::answerJson(params, empty);
+        return;
+    }
+    Json::Value ok = answer("ok");
+    ok["result"] = Json::Value(Json::arrayValue);
+    for (const auto& value : values)
+        ok["result"].append(crypto::decodeDataObject(value, format));
+    host::answerJson(params, ok);
+}

@@ -1,0 +1,324 @@
+// The plug-in with a card library that fails on purpose (the fault-injecting PKCS#11 module beside the
+// plug-in under the card library's name): every card error reaches the host as its French message and code.
+
+#include "tests/support/host_runner.h"
+#include "tests/support/test_card.h"
+
+#include <gtest/gtest.h>
+#include <json/writer.h>
+
+#include <algorithm>
+
+namespace {
+
+// A failing case is named, not dumped byte by byte.
+template <typename Case>
+    requires requires(const Case& c) { c.name; }
+void PrintTo(const Case& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+using namespace testing_support;
+
+std::string errorText(const std::string& message, int code)
+{
+    return R"(err:{"message":")" + message + R"(","code":)" + std::to_string(code) + "}";
+}
+
+std::string compact(const Json::Value& value)
+{
+    Json::StreamWriterBuilder builder;
+    builder["indentation"] = "";
+    builder["emitUTF8"] = true;
+    return Json::writeString(builder, value);
+}
+
+size_t count(const std::vector<std::string>& lines, const std::string& text)
+{
+    return static_cast<size_t>(std::count(lines.begin(), lines.end(), text));
+}
+
+// One reader holding a CPS card whose PIN is 7391, with `token` members added and `rv` injected.
+std::string cardScenario(const std::string& rv = "{}", const std::string& token = "")
+{
+    return R"({"rv": )" + rv + R"(, "slots": [{"description": "Lecteur PSS 1", "token": {"label": "CPS3 CARTE", "pin": "7391")" +
+           (token.empty() ? "" : ", " + token) + "}}]}";
+}
+
+class FaultyCard : public ::testing::Test {
+protected:
+    FaultyCard() { bundle_.addLibrary(faultModulePath(), "libcps3_pkcs11.so"); }
+
+    HostResult run(const std::string& scenario, const std::vector<std::string>& lines)
+    {
+        const auto file = dir_ / ("scenario-" + std::to_string(++runs_) + ".json");
+        writeFile(file, scenario);
+        HostOptions options;
+        options.env["USERPROFILE"] = profile_.path().string();
+        options.env["PKCS11_FAULT_SCENARIO"] = file.string();
+        options.env["PKCS11_FAULT_TRACE"] = (dir_ / "trace.txt").string();
+        options.plugin = bundle_.pluginPath();
+        HostResult result = runScript(lines, options);
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_EQ(result.answers.size(), lines.size()) << result.out << result.err;
+        EXPECT_EQ(result.err.find("invalid scenario"), std::string::npos) << result.err;
+        return result;
+    }
+
+    // The answer of command 6 once the code was stored.
+    std::string pinCheck(const std::string& scenario)
+    {
+        const auto result = run(scenario, {call(1, "", "7391"), call(6)});
+        return result.answer(1).value_or("(none)");
+    }
+
+    std::vector<std::string> trace(const std::string& function) const
+    {
+        std::vector<std::string> lines;
+        std::istringstream in(readFile(dir_ / "trace.txt"));
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind(function + " ", 0) == 0)
+                lines.push_back(line);
+        return lines;
+    }
+
+    std::vector<std::string> log() const { return profile_.logMessages(); }
+
+    PluginBundle bundle_;
+    UserProfile profile_;
+    TempDir dir_{"kavo-faults"};
+    int runs_ = 0;
+};
+
+struct PinCheckCase {
+    const char* name;
+    std::string scenario;
+    std::string answer;
+};
+
+class CardFaults : public FaultyCard, public ::testing::WithParamInterface<PinCheckCase> {};
+
+TEST_P(CardFaults, AnswerTheirMessageAndCode) { EXPECT_EQ(pinCheck(GetParam().scenario), GetParam().answer); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Library, CardFaults,
+    ::testing::Values(
+        // The host's first call failed start-up and left a session without library: the trial login loads
+        // a library of its own and meets the same failure.
+        PinCheckCase{"function_list_fails", cardScenario(R"({"C_GetFunctionList": "0x6"})"),
+                     errorText("Erreur de chargement des composants de la cryptolib.", 6)},
+        PinCheckCase{"initialize_fails", cardScenario(R"({"C_Initialize": "0x30"})"),
+                     errorText("Erreur d'initialisation de la cryptolib.", 48)},
+        PinCheckCase{"slot_list_fails", cardScenario(R"({"C_GetSlotList": "0x32"})"),
+                     errorText("Le périphérique de lecture CPS a été débranché", 50)},
+        PinCheckCase{"success_with_high_bits", cardScenario(R"({"C_GetSlotList": "0x10000", "C_GetSessionInfo": "0x10000"})"), "0"}),
+    [](const auto& info) { return info.param.name; });
+
+INSTANTIATE_TEST_SUITE_P(
+    OpenSession, CardFaults,
+    ::testing::Values(PinCheckCase{"card_absent_once", cardScenario(R"({"C_OpenSession": ["0xE0"]})"), "0"},
+                      PinCheckCase{"card_absent_twice", cardScenario(R"({"C_OpenSession": ["0xE0", "0xE0"]})"),
+                                   errorText("Impossible d'ouvrir une session cryptolib.", 224)},
+                      PinCheckCase{"device_error", cardScenario(R"({"C_OpenSession": "0x30"})"),
+                                   errorText("Impossible d'ouvrir une session cryptolib.", 48)},
+                      PinCheckCase{"session_info_invalid", cardScenario(R"({"C_GetSessionInfo": "0xB3"})"),
+                                   errorText("La session CPS est invalide", 179)},
+                      PinCheckCase{"session_closed", cardScenario(R"({"C_GetSessionInfo": "0xB0"})"),
+                                   errorText("La session CPS est fermée", 176)}),
+    [](const auto& info) { return info.param.name; });
+
+INSTANTIATE_TEST_SUITE_P(
+    Login, CardFaults,
+    ::testing::Values(
+        PinCheckCase{"count_low", cardScenario(R"({"C_Login": "0xA0"})", R"("flags": ["CKF_USER_PIN_COUNT_LOW"])"),
+                     errorText("Le code CPS est invalide, il reste deux essais", 160)},
+        PinCheckCase{"final_try", cardScenario(R"({"C_Login": "0xA0"})", R"("flags": ["CKF_USER_PIN_FINAL_TRY"])"),
+                     errorText("Le code CPS est invalide, il reste un essai", 160)},
+        PinCheckCase{"final_try_wins", cardScenario(R"({"C_Login": "0xA0"})", R"("flags": ["CKF_USER_PIN_COUNT_LOW", "CKF_USER_PIN_FINAL_TRY", "CKF_USER_PIN_LOCKED"])"),
+                     errorText("Le code CPS est invalide, il reste un essai", 160)},
+        PinCheckCase{"locked", cardScenario(R"({"C_Login": "0xA0"})", R"("flags": ["CKF_USER_PIN_LOCKED"])"),
+                     errorText("Le code CPS est invalide, la carte est bloquée", 160)},
+        PinCheckCase{"locked_card_answers_pin_locked", cardScenario("{}", R"("flags": ["CKF_USER_PIN_LOCKED"])"),
+                     errorText("Le code CPS est invalide, la carte est bloquée", 164)},
+        PinCheckCase{"no_flag", cardScenario(R"({"C_Login": "0xA0"})"), errorText("Code PIN incorrect.", 160)},
+        PinCheckCase{"wrong_pin", R"({"slots": [{"token": {"label": "CPS3 CARTE", "pin": "0000"}}]})",
+                     errorText("Code PIN incorrect.", 160)},
+        PinCheckCase{"pin_expired", cardScenario(R"({"C_Login": "0xA3"})"), errorText("Code PIN expiré.", 163)},
+        PinCheckCase{"token_info_fails_after_refusal", cardScenario(R"({"C_Login": "0xA0", "C_GetTokenInfo": [null, "0xE1"]})"),
+                     errorText("La carte professionnelle n'est pas reconnue.", 225)},
+        PinCheckCase{"not_a_pin_error", cardScenario(R"({"C_Login": "0x30"})"),
+                     errorText("Une erreur est survenue lors de la connexion au lecteur CPS", 48)},
+        PinCheckCase{"already_logged_in", cardScenario(R"({"C_Login": "0x100"})"), "0"},
+        PinCheckCase{"success_with_high_bits", cardScenario(R"({"C_Login": "0x10000"})"), "0"}),
+    [](const auto& info) { return info.param.name; });
+
+INSTANTIATE_TEST_SUITE_P(
+    Readers, CardFaults,
+    ::testing::Values(
+        PinCheckCase{"no_reader", R"({"slots": []})", errorText("Ressource lecteur inexistante ou innacessible.", 0)},
+        PinCheckCase{"empty_reader", R"({"slots": [{"description": "Lecteur vide"}]})",
+                     errorText("Ressource lecteur inexistante ou innacessible.", 0)},
+        PinCheckCase{"labels_without_a_cps3_or_cps4_start",
+                     R"({"slots": [{"token": {"label": "CARTE CPS3"}}, {"token": {"label": "cps3 carte"}},
+                                   {"token": {"label": "CPS2 CARTE"}}]})",
+                     errorText("Ressource lecteur inexistante ou innacessible.", 0)},
+        PinCheckCase{"token_unreadable", R"({"slots": [{"token": {"label": "CPS3"}, "rv": {"C_GetTokenInfo": "0x30"}}]})",
+                     errorText("Ressource lecteur inexistante ou innacessible.", 0)}),
+    [](const auto& info) { return info.param.name; });
+
+struct ChoiceCase {
+    const char* name;
+    std::string slots;
+    std::string chosen;
+};
+
+class ReaderChoice : public FaultyCard, public ::testing::WithParamInterface<ChoiceCase> {};
+
+TEST_P(ReaderChoice, TakesTheFirstCpsCard)
+{
+    EXPECT_EQ(pinCheck(R"({"slots": )" + GetParam().slots + "}"), "0");
+    EXPECT_EQ(count(log(), "INFO : Lecteur selectionné : " + GetParam().chosen), 2u) << "trial and session";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Slots, ReaderChoice,
+    ::testing::Values(
+        ChoiceCase{"cps3_before_cps4",
+                   R"([{"description": "Lecteur A", "token": {"label": "CPS3 A"}},
+                       {"description": "Lecteur B", "token": {"label": "CPS4 B"}}])",
+                   "(1) Lecteur A"},
+        ChoiceCase{"cps4_after_other_labels",
+                   R"([{"description": "Lecteur A", "token": {"label": "CARTE CPS3"}},
+                       {"description": "Lecteur B", "token": {"label": "cps3 carte"}},
+                       {"id": 9, "description": "Lecteur C", "token": {"label": "CPS4 C"}}])",
+                   "(9) Lecteur C"},
+        ChoiceCase{"after_an_empty_reader",
+                   R"([{"description": "Lecteur vide"}, {"description": "Lecteur B", "token": {"label": "CPS3"}}])",
+                   "(2) Lecteur B"},
+        ChoiceCase{"after_an_unreadable_token",
+                   R"([{"description": "Lecteur A", "token": {"label": "CPS3 A"}, "rv": {"C_GetTokenInfo": "0x30"}},
+                       {"description": "Lecteur B", "token": {"label": "CPS3 B"}}])",
+                   "(2) Lecteur B"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(FaultyCard, UnreadableReaderIsSkippedWithAWarning)
+{
+    EXPECT_EQ(pinCheck(R"({"slots": [{"token": {"label": "CPS3 A"}, "rv": {"C_GetTokenInfo": "0x30"}},
+                                     {"description": "Lecteur B", "token": {"label": "CPS3 B"}}]})"),
+              "0");
+    const auto messages = log();
+    EXPECT_EQ(count(messages, "WARN : Impossible d'obtenir les informations du lecteur, continue..."), 2u);
+    const auto found = std::find(messages.begin(), messages.end(), "INFO : Ressources lecteur trouvées:");
+    ASSERT_NE(found, messages.end());
+    EXPECT_EQ(*(found + 1), "INFO : (2) Lecteur B");
+}
+
+TEST_F(FaultyCard, AlreadyInitialisedLibraryLoadsWithOneWarning)
+{
+    const auto result = run(cardScenario(R"({"C_Initialize": "0x191"})"), {call(0)});
+    const auto messages = log();
+    EXPECT_EQ(count(messages, "WARN : Cryptolib déjà initialisé."), 1u);
+    EXPECT_EQ(count(messages, "INFO :     => OK."), 1u);
+    EXPECT_EQ(trace("C_Initialize"), std::vector<std::string>{"C_Initialize args=null rv=401"});
+}
+
+TEST_F(FaultyCard, CardAbsentOnceIsAskedAgainBetweenItsOwnLines)
+{
+    EXPECT_EQ(pinCheck(cardScenario(R"({"C_OpenSession": ["0xE0"]})")), "0");
+    const auto messages = log();
+    EXPECT_EQ(count(messages, "DEBUG: C_OpenSession begin."), 3u);
+    EXPECT_EQ(count(messages, "DEBUG: C_OpenSession end."), 3u);
+    // A read-only serial session with the application text, and the code's four digits without terminator.
+    const auto opened = trace("C_OpenSession");
+    ASSERT_EQ(opened.size(), 3u);
+    for (const auto& line : opened)
+        EXPECT_EQ(line.rfind("C_OpenSession slot=1 flags=4 application=set notify=null", 0), 0u) << line;
+    const auto logins = trace("C_Login");
+    ASSERT_EQ(logins.size(), 2u);
+    EXPECT_EQ(logins[0], "C_Login session=1 user=1 pin=\"7391\" len=4 rv=0");
+}
+
+TEST_F(FaultyCard, TrialSessionIsClosedAndItsLibraryNeverFinalised)
+{
+    EXPECT_EQ(pinCheck(cardScenario()), "0");
+    // The trial session at once, the process-wide one at shutdown.
+    EXPECT_EQ(trace("C_CloseSession"),
+              (std::vector<std::string>{"C_CloseSession session=1 rv=0", "C_CloseSession session=2 rv=0"}));
+    EXPECT_TRUE(trace("C_Finalize").empty());
+    EXPECT_EQ(trace("C_Initialize"),
+              (std::vector<std::string>{"C_Initialize args=null rv=0", "C_Initialize args=null rv=401"}));
+}
+
+TEST_F(FaultyCard, NotACardLibrary)
+{
+    PluginBundle bundle;
+    bundle.addLibrary(KAVO_TEST_NOT_A_CARD_LIBRARY, "libcps3_pkcs11.so");
+    HostOptions options;
+    options.env["USERPROFILE"] = profile_.path().string();
+    options.plugin = bundle.pluginPath();
+    const auto result = runScript({call(1, "", "7391"), call(6)}, options);
+    EXPECT_EQ(result.answer(1), errorText("Impossible de charger les composants de la cryptolib.", -1));
+}
+
+// Command 27 on objects SoftHSM cannot produce.
+std::string dataScenario(const std::string& objects, const std::string& rv = "{}")
+{
+    return R"({"rv": )" + rv + R"(, "slots": [{"token": {"label": "CPS3", "objects": )" + objects + "}}]}";
+}
+
+TEST_F(FaultyCard, ObjectLongerThanTheBufferEndsTheList)
+{
+    const auto result = run(dataScenario(R"([{"label": "DATA", "value_hex": "6503 800101"},
+                                             {"label": "DATA", "value_hex": "ab", "size": 1025},
+                                             {"label": "DATA", "value_hex": "6503 800102"}])"),
+                            {call(27, "DATA", R"({"format": {"80": "int"}})")});
+    EXPECT_EQ(compact(result.json(0)), R"({"result":[{"80":1,"id":"65"}],"status":"ok"})");
+}
+
+TEST_F(FaultyCard, ObjectOfExactlyTheBufferSizeIsRead)
+{
+    const auto result = run(dataScenario(R"([{"label": "DATA", "value_hex": "41", "size": 1024}])"),
+                            {call(27, "DATA", "{}")});
+    EXPECT_EQ(compact(result.json(0)), R"({"result":[{"41":"","id":"41"}],"status":"ok"})");
+}
+
+TEST_F(FaultyCard, HandleZeroIsSkipped)
+{
+    const auto result = run(dataScenario(R"([{"label": "DATA", "value_hex": "6503800101", "handle": 0},
+                                             {"label": "DATA", "value_hex": "6503800102"}])"),
+                            {call(27, "DATA", R"({"format": {"80": "int"}})")});
+    EXPECT_EQ(compact(result.json(0)), R"({"result":[{"80":2,"id":"65"}],"status":"ok"})");
+}
+
+struct SearchFailure {
+    const char* name;
+    std::string rv;
+    std::string answer;
+};
+
+class FailedSearches : public FaultyCard, public ::testing::WithParamInterface<SearchFailure> {};
+
+TEST_P(FailedSearches, AreAnswered)
+{
+    const auto result = run(dataScenario(R"([{"label": "DATA", "value_hex": "6503800101"}])", GetParam().rv),
+                            {call(27, "DATA", "{}")});
+    EXPECT_EQ(compact(result.json(0)), GetParam().answer);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Search, FailedSearches,
+    ::testing::Values(
+        SearchFailure{"start_fails", R"({"C_FindObjectsInit": "0x30"})",
+                      R"({"error":{"code":48,"description":"Cryptoki error"},"status":"error"})"},
+        SearchFailure{"start_fails_with_high_bits", R"({"C_FindObjectsInit": "0x80000030"})",
+                      R"({"error":{"code":2147483696,"description":"Cryptoki error"},"status":"error"})"},
+        SearchFailure{"next_object_fails", R"({"C_FindObjects": "0x30"})",
+                      R"({"result":[],"status":"warn","warn":"Objet vide ou non trouvé"})"},
+        SearchFailure{"reading_fails", R"({"C_GetAttributeValue": "0x30"})",
+                      R"({"result":[],"status":"warn","warn":"Objet vide ou non trouvé"})"},
+        SearchFailure{"opening_fails", R"({"C_OpenSession": "0x30"})",
+                      R"({"error":"Impossible d'ouvrir une session cryptolib.","status":"error"})"}),
+    [](const auto& info) { return info.param.name; });
+
+} // namespace

@@ -1,0 +1,78 @@
+// Command 21 with a stored code four hours old: the check through the reader library (simulated) still
+// uses its digits, as long as no failure has wiped them.
+
+#include "crypto/cps_code.h"
+#include "plugin/commands.h"
+#include "plugin/host.h"
+#include "sc/reader_api.h"
+#include "tests/support/temp_dir.h"
+#include "utils/encoding.h"
+#include "utils/time.h"
+
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <optional>
+
+namespace {
+
+std::optional<std::string> answered;
+
+void recordAnswer(std::int32_t entry, void* block)
+{
+    if (entry == host::kSetTextEntry)
+        answered = utils::utf16ToUtf8(static_cast<host::SetTextCall*>(block)->text);
+}
+
+class ExpiredCode : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        testing_support::writeFile(dir_ / "scenario.json", R"({"readers": [{"name": "CPS", "type": 2,
+            "card": {"kind": "cps", "pin": "1234", "date_fin_validite": "20301231", "ident_app": "ABCDEFGHIJ"}}]})");
+        ::setenv("APILEC_SIM_SCENARIO", (dir_ / "scenario.json").c_str(), 1);
+        host::InitBlock block{0, recordAnswer};
+        host::captureInitBlock(&block);
+        code().setClock([this] { return now_; });
+    }
+
+    void TearDown() override
+    {
+        code().setClock([] { return utils::nowTicks().time_since_epoch().count(); });
+        code().forget();
+        ::unsetenv("APILEC_SIM_SCENARIO");
+    }
+
+    static crypto::CpsCode& code() { return crypto::CpsCode::instance(); }
+
+    std::string control(std::int32_t handle)
+    {
+        std::u16string json = u"{}";
+        host::Text text{static_cast<std::int32_t>(json.size()), json.data()};
+        void* parameters[] = {&handle, &text, nullptr};
+        host::Text result{0, nullptr};
+        PaParams params;
+        params.parameters = parameters;
+        params.result = &result;
+        answered.reset();
+        LibKavo_ApiLecControlCPS(params);
+        return answered.value_or("(none)");
+    }
+
+    testing_support::TempDir dir_;
+    std::int64_t now_ = 1'000'000'000'000'000;
+};
+
+TEST_F(ExpiredCode, IsStillPresentedByTheCheck)
+{
+    const std::int32_t handle = std::get<std::uint16_t>(sc::openSession(0));
+    code().store("1234");
+    now_ += 5LL * 3600 * 10'000'000;
+    ASSERT_FALSE(code().valid());
+    EXPECT_EQ(control(handle), R"({"status":"ok","result":{"date_fin_validite":"20301231","ident_app":"ABCDEFGHIJ",)"
+                               R"("is_real":true,"present_pin_code":3,"type_carte":0}})");
+    sc::closeSession(handle);
+}
+
+} // namespace
