@@ -1,15 +1,14 @@
 #include "tests/support/host_runner.h"
 
+#include "tests/support/process.h"
+
 #include "tests/support/test_card.h"
 
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <unistd.h> // environ
 
 #include <json/reader.h>
 #include <json/writer.h>
 
-#include <cstring>
 #include <memory>
 #include <sstream>
 #include <stdexcept>
@@ -111,55 +110,21 @@ std::vector<std::string> childEnvironment(const HostOptions& options)
     return out;
 }
 
-std::vector<char*> pointers(std::vector<std::string>& texts)
-{
-    std::vector<char*> out;
-    for (auto& text : texts)
-        out.push_back(text.data());
-    out.push_back(nullptr);
-    return out;
-}
-
 } // namespace
 
 HostResult runHost(const std::vector<std::string>& args, const HostOptions& options, const std::string& stdinText)
 {
-    TempDir io("kavo-io");
-    const auto inPath = io / "stdin";
-    const auto outPath = io / "stdout";
-    const auto errPath = io / "stderr";
-    writeFile(inPath, stdinText);
-
     std::vector<std::string> argv{hostPath().string()};
     if (options.plugin) {
         argv.push_back("--plugin");
         argv.push_back(options.plugin->string());
     }
     argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<std::string> envp = childEnvironment(options);
-    auto argvPointers = pointers(argv);
-    auto envPointers = pointers(envp);
-
-    const pid_t pid = fork();
-    if (pid < 0)
-        throw std::runtime_error("fork failed");
-    if (pid == 0) {
-        const int in = open(inPath.c_str(), O_RDONLY);
-        const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        dup2(in, 0);
-        dup2(out, 1);
-        dup2(err, 2);
-        execve(argvPointers[0], argvPointers.data(), envPointers.data());
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-
+    const ProcessResult run = runProcess(argv, stdinText, childEnvironment(options));
     HostResult result;
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    result.out = readFile(outPath);
-    result.err = readFile(errPath);
+    result.exitCode = run.exitCode;
+    result.out = run.out;
+    result.err = run.err;
     return result;
 }
 

@@ -10,7 +10,19 @@
 
 namespace testing_support {
 
-ProcessResult runProcess(const std::vector<std::string>& argv, const std::string& stdinText)
+namespace {
+std::vector<char*> nullTerminated(std::vector<std::string>& texts)
+{
+    std::vector<char*> pointers;
+    for (auto& text : texts)
+        pointers.push_back(text.data());
+    pointers.push_back(nullptr);
+    return pointers;
+}
+} // namespace
+
+ProcessResult runProcess(const std::vector<std::string>& argv, const std::string& stdinText,
+                         const std::optional<std::vector<std::string>>& environment)
 {
     if (argv.empty())
         throw std::invalid_argument("runProcess needs a program");
@@ -21,10 +33,9 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const std::string
     writeFile(inPath, stdinText);
 
     std::vector<std::string> texts = argv;
-    std::vector<char*> pointers;
-    for (auto& text : texts)
-        pointers.push_back(text.data());
-    pointers.push_back(nullptr);
+    auto pointers = nullTerminated(texts);
+    std::vector<std::string> environmentTexts = environment.value_or(std::vector<std::string>{});
+    auto environmentPointers = nullTerminated(environmentTexts);
 
     const pid_t pid = fork();
     if (pid < 0)
@@ -36,7 +47,10 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const std::string
         dup2(in, 0);
         dup2(out, 1);
         dup2(err, 2);
-        execvp(pointers[0], pointers.data());
+        if (environment)
+            execvpe(pointers[0], pointers.data(), environmentPointers.data());
+        else
+            execvp(pointers[0], pointers.data());
         _exit(127);
     }
     int status = 0;

@@ -1,6 +1,7 @@
 #pragma once
 // Runs a program (found on PATH) in a child process and collects what it printed.
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,8 @@ struct ProcessResult {
     std::string err;
 };
 
-ProcessResult runProcess(const std::vector<std::string>& argv, const std::string& stdinText = {});
+// With an environment ("NAME=value" entries) the child gets exactly that one, otherwise the test's own.
+ProcessResult runProcess(const std::vector<std::string>& argv, const std::string& stdinText = {},
+                         const std::optional<std::vector<std::string>>& environment = std::nullopt);
 
 } // namespace testing_support
