@@ -1,5 +1,6 @@
 // Commands 3, 4, 14 and 26: the ones that reach MICA directly.
 
+#include "assertion/cps_assertion.h"
 #include "crypto/session.h"
 #include "log/logger.h"
 #include "mica/binding.h"
@@ -37,10 +38,6 @@ std::string checkedVitaleAssertion(const std::string& assertion)
     document.save(out, "", pugi::format_raw | pugi::format_no_declaration);
     return out.str();
 }
-
-// The CPS half of the pair. The template becomes the signed CPS assertion once the card can sign here;
-// meanwhile this half contributes nothing to the answer.
-std::string signedCpsAssertion(const std::string&) { return {}; }
 
 Json::Value checkFailure(const PluginException& e)
 {
@@ -89,7 +86,7 @@ void LibKavo_AssertionVitale(PaParams params)
     if (!vitale.empty())
         vitale = checkedVitaleAssertion(vitale);
     if (!cps.empty())
-        cps = signedCpsAssertion(cps);
+        cps = assertion::signedTemplateAssertion(cps);
     host::answerText(params, cps + vitale);
 }
 

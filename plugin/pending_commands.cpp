@@ -3,7 +3,6 @@
 #include "plugin/commands.h"
 
 void LibKavo_ExecuteTeleservice(PaParams) {}
-void LibKavo_AssertionCPS(PaParams) {}
 void LibKavo_BuildSoap(PaParams) {}
 void LibKavo_SendSoap(PaParams) {}
 void LibKavo_VersionInfo(PaParams) {}

@@ -322,3 +322,71 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return info.param.name; });
 
 } // namespace
+
+// Commands 10 and 14 on a card that lacks what the signed assertion needs.
+namespace {
+
+constexpr const char* kSignatureKey = R"({"class": "private_key", "label": "CPS_PRIV_SIG"})";
+
+std::string signatureCertificate()
+{
+    return R"({"class": "certificate", "label": "Certificat de Signature CPS", "value_file": ")" +
+           (testCard().folder / "sig-cert.der").string() + R"("})";
+}
+
+std::string cardWithObjects(const std::string& objects) { return cardScenario("{}", R"("objects": [)" + objects + "]"); }
+
+const std::string kAssertionCommands[] = {
+    call(10, ""),
+    call(14, R"(<saml2:Assertion xmlns:saml2="urn:oasis:names:tc:SAML:2.0:assertion" ID="_m"><saml2:Issuer/></saml2:Assertion>)",
+         "")};
+
+struct AssertionFault {
+    const char* name;
+    std::string objects;
+    std::string answer;
+};
+
+class AssertionFaults : public FaultyCard, public ::testing::WithParamInterface<AssertionFault> {};
+
+TEST_P(AssertionFaults, FailBothAssertionCommands)
+{
+    const auto result =
+        run(cardWithObjects(GetParam().objects), {call(1, "", "7391"), kAssertionCommands[0], kAssertionCommands[1]});
+    EXPECT_EQ(result.answer(1), GetParam().answer);
+    EXPECT_EQ(result.answer(2), GetParam().answer);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Card, AssertionFaults,
+    ::testing::Values(
+        AssertionFault{"no_signature_certificate",
+                       std::string(kSignatureKey) +
+                           R"(, {"class": "certificate", "label": "Certificat d'Authentification CPS", "value_hex": "3003020100"})",
+                       R"(err:{"message":"Failed parse DER"})"},
+        AssertionFault{"signature_certificate_unreadable",
+                       std::string(kSignatureKey) +
+                           R"(, {"class": "certificate", "label": "Certificat de Signature CPS", "value_hex": "3003020100"})",
+                       R"(err:{"message":"Failed parse DER"})"},
+        AssertionFault{"no_signature_key",
+                       signatureCertificate() + R"(, {"class": "private_key", "label": "CPS_PRIV_AUT"})",
+                       errorText("Signature impossible : aucune clé trouvée.", 0)}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(FaultyCard, AssertionCarriesTheSignatureTheCardReturns)
+{
+    const auto result = run(cardWithObjects(signatureCertificate() +
+                                            R"(, {"class": "private_key", "label": "CPS_PRIV_SIG", "signature_hex": "0102030405"})"),
+                            {call(1, "", "7391"), kAssertionCommands[0]});
+    EXPECT_NE(result.answer(1).value_or("").find("<SignatureValue>AQIDBAU=</SignatureValue>"), std::string::npos)
+        << result.answer(1).value_or("(none)");
+    // RSA-SHA256 with PKCS #1 v1.5 padding done by the card, into a buffer of 512 bytes.
+    const auto signInit = trace("C_SignInit");
+    ASSERT_EQ(signInit.size(), 1u);
+    EXPECT_NE(signInit[0].find(" mechanism=64 "), std::string::npos) << signInit[0];
+    const auto sign = trace("C_Sign");
+    ASSERT_EQ(sign.size(), 1u);
+    EXPECT_NE(sign[0].find(" room=512 "), std::string::npos) << sign[0];
+}
+
+} // namespace

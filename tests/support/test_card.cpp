@@ -61,6 +61,15 @@ CardCopy::CardCopy() : dir_("kavo-card-copy")
                            "\nobjectstore.backend = file\nlog.level = ERROR\nslots.removable = false\n");
 }
 
+const CardCopy& processCardCopy()
+{
+    static const CardCopy copy;
+    static const bool named = ::setenv("SOFTHSM2_CONF", copy.config().c_str(), 1) == 0;
+    if (!named)
+        throw std::runtime_error("cannot set SOFTHSM2_CONF");
+    return copy;
+}
+
 const std::filesystem::path& emptyTokenConfig()
 {
     static const TempDir folder("kavo-softhsm");

@@ -35,6 +35,10 @@ private:
     std::filesystem::path config_;
 };
 
+// The card copy of a test program that loads the card library itself, made on first use and named by
+// SOFTHSM2_CONF: the library reads its configuration once per process, so all such tests share it.
+const CardCopy& processCardCopy();
+
 // A SoftHSM2 configuration with an empty token folder, made once per process: what a run of the plug-in
 // gets by default, so that its card library always initialises.
 const std::filesystem::path& emptyTokenConfig();

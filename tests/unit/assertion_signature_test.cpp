@@ -1,35 +1,17 @@
 // Signed assertions checked by independent tools: xmlsec1 verifies them, libxml2 (xmllint) recomputes
 // the digest, and the SignedInfo text that was signed is the one xmlsec1 canonicalises to check it.
 
-#include "assertion/digest.h"
-#include "tests/support/process.h"
+#include "assertion/host_elements.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_certificates.h"
+#include "tests/support/xml_signature.h"
 #include "tests/unit/pem_generator.h"
-#include "utils/encoding.h"
 
 #include <gtest/gtest.h>
-
-#include <string_view>
 
 namespace {
 
 using namespace testing_support;
-
-// Copies the children of a host's extra content into the assertion, merging elements of the same name.
-void mergeChildren(pugi::xml_node assertion, const std::string& extra)
-{
-    pugi::xml_document parameter;
-    parameter.load_string(extra.c_str());
-    for (const pugi::xml_node child : parameter.document_element().child("Assertion").children()) {
-        if (pugi::xml_node existing = assertion.child(child.name())) {
-            for (const pugi::xml_node grandChild : child.children())
-                existing.append_copy(grandChild);
-        } else {
-            assertion.append_copy(child);
-        }
-    }
-}
 
 struct SignedCase {
     const char* name;
@@ -44,7 +26,7 @@ protected:
         PemGenerator generator(testCertificates().holder, testCertificates().holderKey);
         generator.build(GetParam().templateText);
         if (*GetParam().extraContent)
-            mergeChildren(generator.document().document_element(), GetParam().extraContent);
+            assertion::mergeHostElements(generator.document().document_element(), GetParam().extraContent);
         generator.sign();
         signedText_ = generator.serialize();
         signedInfo_ = generator.canonicalSignedInfo();
@@ -53,25 +35,9 @@ protected:
 
     ProcessResult verify(const std::vector<std::string>& extra = {}) const
     {
-        std::vector<std::string> command{"xmlsec1", "--verify"};
-        command.insert(command.end(), extra.begin(), extra.end());
-        for (const std::string& argument : {std::string("--id-attr:ID"), std::string("Assertion"),
-                                            std::string("--trusted-pem"), testCertificates().ca.string(),
-                                            (dir_ / "signed.xml").string()})
-            command.push_back(argument);
-        return runProcess(command);
-    }
-
-    // A buffer of xmlsec1's debug print, e.g. "PreSigned data".
-    static std::string debugBuffer(const std::string& debug, const std::string& title)
-    {
-        const std::string start = "== " + title + " - start buffer:\n";
-        const std::string end = "\n== " + title + " - end buffer";
-        const auto from = debug.find(start);
-        const auto to = debug.find(end, from);
-        if (from == std::string::npos || to == std::string::npos)
-            return "<no " + title + ">";
-        return debug.substr(from + start.size(), to - from - start.size());
+        std::vector<std::string> options{"--trusted-pem", testCertificates().ca.string()};
+        options.insert(options.end(), extra.begin(), extra.end());
+        return xmlsecVerify(dir_ / "signed.xml", options);
     }
 
     TempDir dir_;
@@ -82,8 +48,7 @@ protected:
 TEST_P(SignedAssertion, VerifiesAtXmlsec)
 {
     const ProcessResult result = verify();
-    EXPECT_EQ(result.exitCode, 0) << result.err << "\n" << signedText_;
-    EXPECT_NE(result.err.find("SignedInfo References (ok/all): 1/1"), std::string::npos) << result.err;
+    EXPECT_TRUE(xmlsecVerified(result)) << result.err << "\n" << signedText_;
 }
 
 TEST_P(SignedAssertion, DigestIsLibxml2sOverTheAssertionWithoutItsSignature)
@@ -94,24 +59,17 @@ TEST_P(SignedAssertion, DigestIsLibxml2sOverTheAssertionWithoutItsSignature)
         document.document_element().child("Signature").child("SignedInfo").child("Reference").child_value("DigestValue");
 
     // Cut out of the text as it was sent, so that nothing else of it changes.
-    std::string unsignedText = signedText_;
-    const auto from = unsignedText.find("<Signature xmlns=");
-    const auto to = unsignedText.find("</Signature>");
-    ASSERT_NE(from, std::string::npos);
-    ASSERT_NE(to, std::string::npos);
-    unsignedText.erase(from, to + std::string_view("</Signature>").size() - from);
+    const std::string unsignedText = withoutSignature(signedText_);
+    ASSERT_FALSE(unsignedText.empty()) << signedText_;
     writeFile(dir_ / "unsigned.xml", unsignedText);
-
-    const ProcessResult canonical = runProcess({"xmllint", "--exc-c14n", (dir_ / "unsigned.xml").string()});
-    ASSERT_EQ(canonical.exitCode, 0) << canonical.err;
-    EXPECT_EQ(utils::encodeBase64(assertion::sha256(canonical.out)), digestValue);
+    EXPECT_EQ(libxml2ExcC14nDigest(dir_ / "unsigned.xml"), digestValue);
 }
 
 TEST_P(SignedAssertion, SignedInfoTextIsTheCanonicalFormTheVerifierChecks)
 {
     const ProcessResult result = verify({"--store-signatures", "--print-debug"});
     ASSERT_EQ(result.exitCode, 0) << result.err;
-    EXPECT_EQ(signedInfo_, debugBuffer(result.out, "PreSigned data"));
+    EXPECT_EQ(signedInfo_, xmlsecDebugBuffer(result.out, "PreSigned data"));
     EXPECT_TRUE(signedInfo_.starts_with(R"(<SignedInfo xmlns="http://www.w3.org/2000/09/xmldsig#">)")) << signedInfo_;
     EXPECT_EQ(signedInfo_.find("/>"), std::string::npos);
 }
@@ -121,11 +79,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         SignedCase{"own_assertion", "", ""},
         SignedCase{"own_assertion_with_merged_children", "",
-                   R"(<Root><Assertion Ignored="1"><Subject><SubjectConfirmation Method="urn:oasis:names:tc:SAML:2.0:cm:bearer"/></Subject>)"
+                   R"(<Assertion Ignored="1"><Subject><SubjectConfirmation Method="urn:oasis:names:tc:SAML:2.0:cm:bearer"/></Subject>)"
                    R"(<Conditions NotBefore="2024-03-01T09:05:07Z" NotOnOrAfter="2024-03-01T10:05:07Z"/>)"
                    R"(<AttributeStatement><Attribute Name="identifiantFacturation"><AttributeValue )"
                    R"(xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance" xmlns:xs="http://www.w3.org/2001/XMLSchema" )"
-                   R"(xsi:type="xs:string">12 &amp; &lt;34&gt;</AttributeValue></Attribute></AttributeStatement></Assertion></Root>)"},
+                   R"(xsi:type="xs:string">12 &amp; &lt;34&gt;</AttributeValue></Attribute></AttributeStatement></Assertion>)"},
         SignedCase{"prefixed_template",
                    R"(<saml2:Assertion xmlns:saml2="urn:oasis:names:tc:SAML:2.0:assertion" )"
                    R"(xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance" xmlns:xs="http://www.w3.org/2001/XMLSchema" )"

@@ -44,13 +44,7 @@ bool verifiesWithCertificate(const Bytes& der, const std::string& data, const By
 
 class CardSession : public ::testing::Test {
 protected:
-    // The card library reads its configuration once per process: every test here uses the same copy.
-    static void SetUpTestSuite()
-    {
-        static const testing_support::CardCopy copy;
-        ::setenv("SOFTHSM2_CONF", copy.config().c_str(), 1);
-        card_ = &copy.card();
-    }
+    static void SetUpTestSuite() { card_ = &testing_support::processCardCopy().card(); }
 
     void SetUp() override
     {

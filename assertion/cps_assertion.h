@@ -1,0 +1,17 @@
+#pragma once
+// The signed CPS assertion as the commands answer it: built from the card's signature certificate,
+// signed by the card, printed without indentation or XML declaration.
+
+#include <string>
+
+namespace assertion {
+
+// Command 10: the plug-in's own assertion with the host's elements merged in (see mergeHostElements),
+// on the process-wide card session, which is re-created with the stored code when there is none.
+std::string signedOwnAssertion(const std::string& hostElements);
+
+// Command 14: the template's assertion, on the process-wide card session, opened when it is not and
+// logged in when it is not and a valid code is stored.
+std::string signedTemplateAssertion(const std::string& templateText);
+
+} // namespace assertion

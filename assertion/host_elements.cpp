@@ -1,0 +1,105 @@
+#include "assertion/host_elements.h"
+
+#include "xml/names.h"
+
+#include <algorithm>
+#include <set>
+#include <utility>
+#include <vector>
+
+namespace assertion {
+
+namespace {
+
+// The prefixes that names inside a subtree use without the subtree declaring them.
+class PrefixWalker : private pugi::xml_tree_walker {
+public:
+    static std::set<std::string> prefixesFromOutside(pugi::xml_node top)
+    {
+        PrefixWalker walker;
+        walker.visit(top, -1);
+        top.traverse(walker);
+        return std::move(walker.prefixes_);
+    }
+
+private:
+    bool for_each(pugi::xml_node& node) override
+    {
+        if (node.type() == pugi::node_element)
+            visit(node, depth());
+        return true;
+    }
+
+    void visit(const pugi::xml_node& element, int depth)
+    {
+        while (!declared_.empty() && declared_.back().first >= depth)
+            declared_.pop_back();
+        for (const pugi::xml_attribute attribute : element.attributes())
+            if (xml::isNamespaceDeclaration(attribute.name()))
+                declared_.emplace_back(depth, xml::declaredPrefix(attribute.name()));
+        use(element.name());
+        for (const pugi::xml_attribute attribute : element.attributes())
+            if (!xml::isNamespaceDeclaration(attribute.name()))
+                use(attribute.name());
+    }
+
+    void use(std::string_view name)
+    {
+        const std::string_view prefix = xml::prefixOf(name);
+        if (prefix.empty() || prefix == "xml")
+            return;
+        const bool inside = std::any_of(declared_.begin(), declared_.end(),
+                                        [&](const auto& declaration) { return declaration.second == prefix; });
+        if (!inside)
+            prefixes_.emplace(prefix);
+    }
+
+    // Declarations of the open elements, innermost last, with the depth of their element.
+    std::vector<std::pair<int, std::string>> declared_;
+    std::set<std::string> prefixes_;
+};
+
+// The namespace bound to a declaration name ("xmlns:p") at an element, or null when none is.
+const char* boundNamespace(pugi::xml_node element, const std::string& declaration)
+{
+    for (; element.type() == pugi::node_element; element = element.parent())
+        if (const pugi::xml_attribute found = element.attribute(declaration.c_str()))
+            return found.value();
+    return nullptr;
+}
+
+// A copy of a host node; an element keeps the namespaces its names need from the host's elements around it.
+void appendCopy(pugi::xml_node parent, const pugi::xml_node& source)
+{
+    pugi::xml_node copy = parent.append_copy(source);
+    if (source.type() != pugi::node_element)
+        return;
+    const std::set<std::string> prefixes = PrefixWalker::prefixesFromOutside(source);
+    for (auto prefix = prefixes.rbegin(); prefix != prefixes.rend(); ++prefix) {
+        const std::string declaration = xml::declarationName(*prefix);
+        const char* uri = boundNamespace(source.parent(), declaration);
+        const char* already = boundNamespace(parent, declaration);
+        if (uri && !(already && std::string_view(already) == uri))
+            copy.prepend_attribute(declaration.c_str()).set_value(uri);
+    }
+}
+
+} // namespace
+
+void mergeHostElements(pugi::xml_node assertion, const std::string& hostText)
+{
+    pugi::xml_document host;
+    host.load_buffer(hostText.data(), hostText.size());
+    for (const pugi::xml_node element : host.child("Assertion").children()) {
+        if (element.type() != pugi::node_element)
+            continue;
+        if (pugi::xml_node existing = assertion.child(element.name())) {
+            for (const pugi::xml_node child : element.children())
+                appendCopy(existing, child);
+        } else {
+            appendCopy(assertion, element);
+        }
+    }
+}
+
+} // namespace assertion
