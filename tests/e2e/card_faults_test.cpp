@@ -3,6 +3,7 @@
 
 #include "tests/support/host_runner.h"
 #include "tests/support/test_card.h"
+#include "tests/support/texts.h"
 
 #include <gtest/gtest.h>
 #include <json/writer.h>
@@ -20,24 +21,6 @@ void PrintTo(const Case& c, std::ostream* out)
 }
 
 using namespace testing_support;
-
-std::string errorText(const std::string& message, int code)
-{
-    return R"(err:{"message":")" + message + R"(","code":)" + std::to_string(code) + "}";
-}
-
-std::string compact(const Json::Value& value)
-{
-    Json::StreamWriterBuilder builder;
-    builder["indentation"] = "";
-    builder["emitUTF8"] = true;
-    return Json::writeString(builder, value);
-}
-
-size_t count(const std::vector<std::string>& lines, const std::string& text)
-{
-    return static_cast<size_t>(std::count(lines.begin(), lines.end(), text));
-}
 
 // One reader holding a CPS card whose PIN is 7391, with `token` members added and `rv` injected.
 std::string cardScenario(const std::string& rv = "{}", const std::string& token = "")

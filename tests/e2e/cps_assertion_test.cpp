@@ -5,6 +5,7 @@
 
 #include "tests/support/host_runner.h"
 #include "tests/support/test_card.h"
+#include "tests/support/texts.h"
 #include "tests/support/xml_signature.h"
 
 #include <gtest/gtest.h>
@@ -25,16 +26,6 @@ void PrintTo(const Case& c, std::ostream* out)
 }
 
 using namespace testing_support;
-
-std::string errorText(const std::string& message, int code)
-{
-    return R"(err:{"message":")" + message + R"(","code":)" + std::to_string(code) + "}";
-}
-
-size_t count(const std::vector<std::string>& lines, const std::string& text)
-{
-    return static_cast<size_t>(std::count(lines.begin(), lines.end(), text));
-}
 
 std::vector<std::string> childNames(const pugi::xml_node& node)
 {

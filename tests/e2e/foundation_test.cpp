@@ -1,6 +1,7 @@
 // The plug-in frame as the host sees it: start-up, the log, parameters and the harness itself.
 
 #include "tests/support/host_runner.h"
+#include "tests/support/texts.h"
 
 #include <gtest/gtest.h>
 
@@ -15,11 +16,6 @@ HostOptions withProfile(const UserProfile& profile)
     HostOptions options;
     options.env["USERPROFILE"] = profile.path().string();
     return options;
-}
-
-size_t count(const std::vector<std::string>& lines, const std::string& text)
-{
-    return static_cast<size_t>(std::count(lines.begin(), lines.end(), text));
 }
 
 bool startsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }

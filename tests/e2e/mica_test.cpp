@@ -3,6 +3,7 @@
 
 #include "tests/support/card_sims.h"
 #include "tests/support/host_runner.h"
+#include "tests/support/texts.h"
 
 #include <gtest/gtest.h>
 
@@ -20,11 +21,6 @@ std::vector<std::string> linesFrom(const std::vector<std::string>& messages, con
     const auto start = std::find_if(messages.begin(), messages.end(), [&](const auto& m) { return startsWith(m, first); });
     const auto available = static_cast<size_t>(messages.end() - start);
     return std::vector<std::string>(start, start + static_cast<std::ptrdiff_t>(std::min(count, available)));
-}
-
-size_t count(const std::vector<std::string>& lines, const std::string& line)
-{
-    return static_cast<size_t>(std::count(lines.begin(), lines.end(), line));
 }
 
 // A plug-in copy with the simulated MICA beside it (or none), driven by one scenario.

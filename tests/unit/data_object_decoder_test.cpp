@@ -1,4 +1,5 @@
 #include "crypto/data_object_decoder.h"
+#include "tests/support/texts.h"
 
 #include <json/reader.h>
 #include <json/writer.h>
@@ -10,6 +11,8 @@
 #include <vector>
 
 namespace {
+
+using testing_support::compact;
 
 // A failing case is named, not dumped byte by byte.
 template <typename Case>
@@ -35,14 +38,6 @@ Json::Value parse(const std::string& text)
     if (!reader->parse(text.data(), text.data() + text.size(), &value, &errors))
         ADD_FAILURE() << "bad JSON in test: " << text;
     return value;
-}
-
-std::string compact(const Json::Value& value)
-{
-    Json::StreamWriterBuilder builder;
-    builder["indentation"] = "";
-    builder["emitUTF8"] = true;
-    return Json::writeString(builder, value);
 }
 
 struct DecodeCase {
