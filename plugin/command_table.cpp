@@ -1,51 +1,67 @@
 #include "plugin/commands.h"
 
 #include <array>
-#include <cstddef>
 
 namespace {
 
-// Indexed by selector; 0 and 2 are no commands.
-constexpr std::array<CommandHandler, 32> kCommands = {
-    nullptr,                        // 0
-    LibKavo_SetCodeCPS,             // 1
-    nullptr,                        // 2
-    LibKavo_Close,                  // 3
-    LibKavo_MicaVersion,            // 4
-    LibKavo_ExecuteTeleservice,     // 5
-    LibKavo_CheckPinEntered,        // 6
-    LibKavo_CheckCryptoSession,     // 7
-    LibKavo_GetParameter,           // 8
-    LibKavo_SetParameter,           // 9
-    LibKavo_AssertionCPS,           // 10
-    LibKavo_BuildSoap,              // 11
-    LibKavo_ListReaders,            // 12
-    LibKavo_AssignReaders,          // 13
-    LibKavo_AssertionVitale,        // 14
-    LibKavo_SendSoap,               // 15
-    LibKavo_ReadersInUse,           // 16
-    LibKavo_ApiLecCreateSession,    // 17
-    LibKavo_ApiLecDestroySession,   // 18
-    LibKavo_ApiLecInsertCard,       // 19
-    LibKavo_ApiLecReleaseCard,      // 20
-    LibKavo_ApiLecControlCPS,       // 21
-    LibKavo_ApiLecReadVitale,       // 22
-    LibKavo_ApiLecReadVitaleIdent,  // 23
-    LibKavo_ApiLecDictionary,       // 24
-    LibKavo_VersionInfo,            // 25
-    LibKavo_CheckVitale,            // 26
-    LibKavo_SignCPS,                // 27
-    LibKavo_CertificateInfo,        // 28
-    LibKavo_ListSerialPorts,        // 29
-    LibKavo_ReadSerialCode,         // 30
-    LibKavo_ReadContactless,        // 31
-};
+// The host's name of a command is its handler's name.
+#define HANDLER(name) #name, name
+
+constexpr std::array<Command, 31> kCommands = {{
+    {1, HANDLER(LibKavo_SetCodeCPS), "TT", true, false},
+    {2, HANDLER(LibKavo_Unused), "", false, false},
+    {3, HANDLER(LibKavo_Close), "", true, false},
+    {4, HANDLER(LibKavo_MicaVersion), "", true, false},
+    {5, HANDLER(LibKavo_ExecuteTeleservice), "T", true, true},
+    {6, HANDLER(LibKavo_CheckPinEntered), "", true, true},
+    {7, HANDLER(LibKavo_CheckCryptoSession), "", true, true},
+    {8, HANDLER(LibKavo_GetParameter), "T", true, false},
+    {9, HANDLER(LibKavo_SetParameter), "TT", false, false},
+    {10, HANDLER(LibKavo_AssertionCPS), "T", true, true},
+    {11, HANDLER(LibKavo_BuildSoap), "T", true, false},
+    {12, HANDLER(LibKavo_ListReaders), "", true, false},
+    {13, HANDLER(LibKavo_AssignReaders), "TTL", false, false},
+    {14, HANDLER(LibKavo_AssertionVitale), "TT", true, false},
+    {15, HANDLER(LibKavo_SendSoap), "TT", true, false},
+    {16, HANDLER(LibKavo_ReadersInUse), "L", true, false},
+    {17, HANDLER(LibKavo_ApiLecCreateSession), "L", true, false},
+    {18, HANDLER(LibKavo_ApiLecDestroySession), "L", true, false},
+    {19, HANDLER(LibKavo_ApiLecInsertCard), "L", true, false},
+    {20, HANDLER(LibKavo_ApiLecReleaseCard), "L", true, false},
+    {21, HANDLER(LibKavo_ApiLecControlCPS), "LT", true, false},
+    {22, HANDLER(LibKavo_ApiLecReadVitale), "LL", true, false},
+    {23, HANDLER(LibKavo_ApiLecReadVitaleIdent), "L", true, false},
+    {24, HANDLER(LibKavo_ApiLecDictionary), "LTT", true, false},
+    {25, HANDLER(LibKavo_VersionInfo), "", true, false},
+    {26, HANDLER(LibKavo_CheckVitale), "T", true, false},
+    {27, HANDLER(LibKavo_SignCPS), "TT", true, false},
+    {28, HANDLER(LibKavo_CertificateInfo), "T", true, false},
+    {29, HANDLER(LibKavo_ListSerialPorts), "", true, false},
+    {30, HANDLER(LibKavo_ReadSerialCode), "TLL", true, false},
+    {31, HANDLER(LibKavo_ReadContactless), "TL", true, false},
+}};
+
+#undef HANDLER
+
+constexpr bool rowsInSelectorOrder()
+{
+    for (std::size_t i = 0; i < kCommands.size(); ++i) {
+        if (kCommands[i].selector != static_cast<std::int32_t>(i + 1))
+            return false;
+    }
+    return true;
+}
+static_assert(rowsInSelectorOrder());
 
 } // namespace
 
-CommandHandler findCommand(std::int32_t selector)
+void LibKavo_Unused(PaParams) {}
+
+std::span<const Command> commandTable() { return kCommands; }
+
+const Command* findCommand(std::int32_t selector)
 {
-    if (selector < 0 || selector >= static_cast<std::int32_t>(kCommands.size()))
+    if (selector < 1 || selector > static_cast<std::int32_t>(kCommands.size()))
         return nullptr;
-    return kCommands[static_cast<std::size_t>(selector)];
+    return &kCommands[static_cast<std::size_t>(selector - 1)];
 }

@@ -4,11 +4,28 @@
 #include "plugin/pa_params.h"
 
 #include <cstdint>
+#include <span>
+#include <string_view>
 
 using CommandHandler = void (*)(PaParams);
 
-// The handler of a selector, or null for a selector that does nothing.
-CommandHandler findCommand(std::int32_t selector);
+// One row per selector from 1. The host exposes each command under its name with the declared
+// parameters (manifest.json is written from these rows) and passes exactly those parameters.
+struct Command {
+    std::int32_t selector;
+    std::string_view name;
+    CommandHandler handler;
+    std::string_view parameters; // one letter per parameter: T a text, L a 32-bit integer
+    bool answers;                // answers a text (else the result is left untouched)
+    bool needsCpsCode;           // runs the stored CPS code's check first
+};
+
+std::span<const Command> commandTable();
+// The row of a selector, or null for a selector that is no command.
+const Command* findCommand(std::int32_t selector);
+
+// Selector 2 is no command; the host still needs a name for its slot.
+void LibKavo_Unused(PaParams params);                 // 2
 
 void LibKavo_SetCodeCPS(PaParams params);             // 1
 void LibKavo_Close(PaParams params);                  // 3

@@ -8,10 +8,7 @@
 
 namespace {
 
-// The commands that sign with the card, or report on its session, need a valid stored CPS code.
-bool needsCpsCode(std::int32_t selector) { return selector == 5 || selector == 6 || selector == 7 || selector == 10; }
-
-void runSelector(std::int32_t selector, const PaParams& params)
+void runSelector(std::int32_t selector, PaParams params)
 {
     if (selector == -1) {
         lifecycle::initialiseHost();
@@ -21,10 +18,13 @@ void runSelector(std::int32_t selector, const PaParams& params)
         lifecycle::shutdown();
         return;
     }
-    if (needsCpsCode(selector))
+    const Command* command = findCommand(selector);
+    if (!command)
+        return;
+    if (command->needsCpsCode)
         crypto::requireCode();
-    if (CommandHandler handler = findCommand(selector))
-        handler(params);
+    params.count = static_cast<int>(command->parameters.size());
+    command->handler(params);
 }
 
 } // namespace

@@ -6,15 +6,15 @@
 
 #include <cstdint>
 
-extern "C" KAVO_EXPORT void FourDPackex(std::int32_t selector, void* parameters, void* data, void* result)
+extern "C" KAVO_EXPORT void KAVO_STDCALL FourDPackex(std::int32_t selector, void* parameters, void** data, void* result)
 {
     try {
+        PaParams params;
         if (selector == -1 || selector == -200)
             host::captureInitBlock(parameters);
-        PaParams params;
-        if (selector >= 0)
+        else
             params.parameters = static_cast<void**>(parameters);
-        params.result = static_cast<host::Text*>(result);
+        params.result = static_cast<host::TextValue**>(result);
         params.data = data;
         dispatch(selector, params);
     } catch (...) {

@@ -15,14 +15,11 @@ namespace {
 Callback hostCallback = nullptr;
 thread_local std::int16_t lastHostError = 0;
 
+// Only the declared parameters exist: the host promises nothing past them.
 void* parameter(const PaParams& params, int n)
 {
-    if (!params.parameters || n < 1)
+    if (!params.parameters || n < 1 || n > params.count)
         return nullptr;
-    for (int i = 0; i < n; ++i) {
-        if (!params.parameters[i])
-            return nullptr;
-    }
     return params.parameters[n - 1];
 }
 
@@ -51,7 +48,7 @@ void captureInitBlock(void* parameters)
     if (!block)
         return;
     hostCallback = block->callback;
-    block->interfaceVersion = kInterfaceVersion;
+    block->supportedVersion = kInterfaceVersion;
 }
 
 std::int32_t readInteger(const PaParams& params, int n)
@@ -62,7 +59,7 @@ std::int32_t readInteger(const PaParams& params, int n)
 
 std::u16string readText(const PaParams& params, int n)
 {
-    const auto* text = static_cast<const Text*>(parameter(params, n));
+    const auto* text = static_cast<const TextValue*>(parameter(params, n));
     if (!text || text->length <= 0 || !text->units)
         return {};
     return std::u16string(text->units, static_cast<size_t>(text->length));
@@ -79,15 +76,20 @@ Json::Value readJson(const PaParams& params, int n)
     return value;
 }
 
+// The host replaces the result's text and hands the updated value back in the same field.
 void answerText(const PaParams& params, std::u16string_view text)
 {
-    if (!hostCallback || !params.result)
+    TextValue* result = params.result ? *params.result : nullptr;
+    if (!hostCallback || !result)
         return;
-    const std::u16string terminated(text);
-    SetTextCall call{*params.result, terminated.c_str(), 0};
-    hostCallback(kSetTextEntry, &call);
-    *params.result = call.result;
-    lastHostError = call.error;
+    std::u16string terminated(text);
+    EngineBlock block{};
+    block.uniString1 = *result;
+    block.handle = terminated.data();
+    block.error = 0;
+    hostCallback(kSetTextEntry, &block);
+    *result = block.uniString1;
+    lastHostError = block.error;
 }
 
 void answerText(const PaParams& params, std::string_view utf8) { answerText(params, utils::utf8ToUtf16(utf8)); }

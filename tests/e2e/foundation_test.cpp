@@ -145,11 +145,11 @@ TEST(Harness, FileArgumentsAreReadAsUtf8)
 {
     UserProfile profile;
     TempDir dir;
-    writeFile(dir / "name.txt", "caf\xc3\xa9");
-    // Each command-line run is a fresh process, so set and read in one script through a file name.
-    const auto result = runHost({"8", "file:" + (dir / "name.txt").string()}, withProfile(profile));
+    writeFile(dir / "value.txt", "caf\xc3\xa9 \xf0\x9f\xa9\xba");
+    // Command 9 logs the value it received, so the log shows what the file became on the way in.
+    const auto result = runHost({"9", "text:k", "file:" + (dir / "value.txt").string()}, withProfile(profile));
     EXPECT_EQ(result.exitCode, 0) << result.err;
-    EXPECT_NE(profile.log().find("PluginMain selector : 8"), std::string::npos);
+    EXPECT_EQ(count(profile.logMessages(), "INFO : Set parameter : k = caf\xc3\xa9 \xf0\x9f\xa9\xba"), 1u);
 }
 
 struct BadRun {
@@ -173,6 +173,9 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, HarnessRefuses,
     ::testing::Values(BadRun{"no_arguments", {}, ""}, BadRun{"bad_selector", {"eight"}, ""},
                       BadRun{"bad_argument_kind", {"8", "str:x"}, ""}, BadRun{"bad_integer", {"8", "int:1x"}, ""},
+                      BadRun{"more_than_declared", {"8", "text:a", "text:b"}, ""},
+                      BadRun{"integer_for_a_text", {"8", "int:3"}, ""},
+                      BadRun{"text_for_an_integer", {"--script", "-"}, "[17, \"1\"]\n"},
                       BadRun{"missing_file", {"8", "file:/nonexistent/x"}, ""},
                       BadRun{"plugin_not_loadable", {"--plugin", "/nonexistent/Kavo.4DX", "0"}, ""},
                       BadRun{"script_not_an_array", {"--script", "-"}, "{\"selector\":8}\n"},

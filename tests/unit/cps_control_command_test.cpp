@@ -6,6 +6,7 @@
 #include "plugin/host.h"
 #include "sc/reader_api.h"
 #include "tests/support/temp_dir.h"
+#include "tests/unit/recording_host.h"
 #include "utils/encoding.h"
 #include "utils/time.h"
 
@@ -17,14 +18,6 @@
 
 namespace {
 
-std::optional<std::string> answered;
-
-void recordAnswer(std::int32_t entry, void* block)
-{
-    if (entry == host::kSetTextEntry)
-        answered = utils::utf16ToUtf8(static_cast<host::SetTextCall*>(block)->text);
-}
-
 class ExpiredCode : public ::testing::Test {
 protected:
     void SetUp() override
@@ -32,8 +25,6 @@ protected:
         testing_support::writeFile(dir_ / "scenario.json", R"({"readers": [{"name": "CPS", "type": 2,
             "card": {"kind": "cps", "pin": "1234", "date_fin_validite": "20301231", "ident_app": "ABCDEFGHIJ"}}]})");
         ::setenv("APILEC_SIM_SCENARIO", (dir_ / "scenario.json").c_str(), 1);
-        host::InitBlock block{0, recordAnswer};
-        host::captureInitBlock(&block);
         code().setClock([this] { return now_; });
     }
 
@@ -48,19 +39,14 @@ protected:
 
     std::string control(std::int32_t handle)
     {
-        std::u16string json = u"{}";
-        host::Text text{static_cast<std::int32_t>(json.size()), json.data()};
-        void* parameters[] = {&handle, &text, nullptr};
-        host::Text result{0, nullptr};
-        PaParams params;
-        params.parameters = parameters;
-        params.result = &result;
-        answered.reset();
-        LibKavo_ApiLecControlCPS(params);
-        return answered.value_or("(none)");
+        testing_support::TextParameter json("{}");
+        host_.clear();
+        LibKavo_ApiLecControlCPS(host_.params({&handle, json.pointer()}));
+        return host_.answer().value_or("(none)");
     }
 
     testing_support::TempDir dir_;
+    testing_support::RecordingHost host_;
     std::int64_t now_ = 1'000'000'000'000'000;
 };
 

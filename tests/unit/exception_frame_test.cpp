@@ -5,6 +5,7 @@
 #include "plugin/host.h"
 #include "plugin/plugin_exception.h"
 #include "tests/support/temp_dir.h"
+#include "tests/unit/recording_host.h"
 #include "utils/encoding.h"
 
 #include <gtest/gtest.h>
@@ -17,16 +18,6 @@
 #include <string>
 
 namespace {
-
-std::optional<std::u16string> answered;
-
-void recordAnswer(std::int32_t entry, void* block)
-{
-    if (entry != host::kSetTextEntry)
-        return;
-    auto* call = static_cast<host::SetTextCall*>(block);
-    answered = std::u16string(call->text);
-}
 
 struct NotAStandardException {};
 
@@ -41,12 +32,8 @@ class ExceptionFrame : public ::testing::TestWithParam<FrameCase> {
 protected:
     void SetUp() override
     {
-        host::InitBlock block{0, recordAnswer};
-        host::captureInitBlock(&block);
-        EXPECT_EQ(block.interfaceVersion, 5120);
         logger::setConfig({"Kavo", logDir_ / "log.txt", true, true});
         crypto::CpsCode::instance().keep("1234");
-        answered.reset();
     }
     void TearDown() override { logger::clearConfig(); }
 
@@ -63,17 +50,15 @@ protected:
     }
 
     testing_support::TempDir logDir_;
-    host::Text result_{0, nullptr};
+    testing_support::RecordingHost host_;
 };
 
 TEST_P(ExceptionFrame, AnswersLogsAndForgetsTheCode)
 {
-    PaParams params;
-    params.result = &result_;
-    runInExceptionFrame(5, params, GetParam().failure);
+    runInExceptionFrame(5, host_.params(), GetParam().failure);
 
-    ASSERT_TRUE(answered);
-    EXPECT_EQ(utils::utf16ToUtf8(*answered), GetParam().answer);
+    ASSERT_TRUE(host_.answer());
+    EXPECT_EQ(*host_.answer(), GetParam().answer);
     EXPECT_EQ(errorLines(), GetParam().logLines);
     EXPECT_FALSE(crypto::CpsCode::instance().valid());
 }
@@ -81,11 +66,9 @@ TEST_P(ExceptionFrame, AnswersLogsAndForgetsTheCode)
 TEST_P(ExceptionFrame, HostNotificationsOnlyLog)
 {
     for (int selector : {-1, -2, -200}) {
-        PaParams params;
-        params.result = &result_;
         crypto::CpsCode::instance().keep("1234");
-        runInExceptionFrame(selector, params, GetParam().failure);
-        EXPECT_FALSE(answered) << selector;
+        runInExceptionFrame(selector, host_.params(), GetParam().failure);
+        EXPECT_FALSE(host_.answer()) << selector;
         EXPECT_FALSE(crypto::CpsCode::instance().valid()) << selector;
     }
     EXPECT_EQ(errorLines().size(), 3 * GetParam().logLines.size());
@@ -121,15 +104,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ExceptionFrameSuccess, LeavesTheCodeAndTheResultAlone)
 {
-    host::InitBlock block{0, recordAnswer};
-    host::captureInitBlock(&block);
-    answered.reset();
+    testing_support::RecordingHost host;
     crypto::CpsCode::instance().keep("1234");
-    host::Text result{0, nullptr};
-    PaParams params;
-    params.result = &result;
-    runInExceptionFrame(5, params, [] {});
-    EXPECT_FALSE(answered);
+    runInExceptionFrame(5, host.params(), [] {});
+    EXPECT_FALSE(host.answer());
     EXPECT_TRUE(crypto::CpsCode::instance().valid());
 }
 

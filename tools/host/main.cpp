@@ -1,14 +1,17 @@
 // The host harness: loads the plug-in with the system's loader and calls its entry point the way the
-// host application does (initialisation block, integer and UTF-16 text parameters, set-text callback).
+// host application does (tools/host/host_session.h).
 //
 //   kavo-host [--plugin PATH] SELECTOR [ARG...]     ARG is int:N, text:S or file:PATH
-//   kavo-host [--plugin PATH] --script FILE|-       one JSON array [SELECTOR, ARG...] per line
+//   kavo-host [--plugin PATH] --script FILE|-       one call per line: [SELECTOR, ARG...], or
+//                                                    {"call": [SELECTOR, ARG...], "result": TEXT}
+//                                                    to start from a result that already holds TEXT
+// Exit status: 0 when the calls ran, 2 for a malformed argument or a plug-in that cannot be loaded,
+// 3 when the plug-in broke the host interface (the faults are written to standard error).
 
-#include "platform/dynamic_library.h"
 #include "platform/library_names.h"
 #include "platform/module_path.h"
-#include "plugin/host_abi.h"
-#include "utils/encoding.h"
+#include "tools/host/host_session.h"
+#include "tools/host/usage_error.h"
 
 #include <json/reader.h>
 #include <json/value.h>
@@ -18,126 +21,15 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
-#include <optional>
 #include <sstream>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace {
 
-struct UsageError : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
-
-// The host's result value and the storage its text lives in.
-struct Result {
-    host::Text value{0, nullptr};
-    std::u16string storage;
-    bool set = false;
-};
-
-Result* currentResult = nullptr;
-
-void hostCallback(std::int32_t entry, void* block)
-{
-    if (entry != host::kSetTextEntry || !currentResult)
-        return;
-    auto* call = static_cast<host::SetTextCall*>(block);
-    currentResult->storage = call->text ? std::u16string(call->text) : std::u16string();
-    currentResult->value.length = static_cast<std::int32_t>(currentResult->storage.size());
-    currentResult->value.units = currentResult->storage.data();
-    currentResult->set = true;
-    call->result = currentResult->value;
-    call->error = 0;
-}
-
-// One host parameter: an integer or a text, kept alive for the call.
-class Argument {
-public:
-    static Argument integer(std::int32_t value)
-    {
-        Argument a;
-        a.integer_ = value;
-        a.isText_ = false;
-        return a;
-    }
-    static Argument text(const std::string& utf8)
-    {
-        Argument a;
-        a.units_ = utils::utf8ToUtf16(utf8);
-        a.isText_ = true;
-        return a;
-    }
-    void* pointer()
-    {
-        if (!isText_)
-            return &integer_;
-        text_.length = static_cast<std::int32_t>(units_.size());
-        text_.units = units_.data();
-        return &text_;
-    }
-
-private:
-    bool isText_ = false;
-    std::int32_t integer_ = 0;
-    std::u16string units_;
-    host::Text text_{0, nullptr};
-};
-
-struct Call {
-    std::int32_t selector = 0;
-    std::vector<Argument> arguments;
-};
-
-class Plugin {
-public:
-    explicit Plugin(const std::filesystem::path& path) : library_(platform::DynamicLibrary::open(path))
-    {
-        if (!library_)
-            throw std::runtime_error("cannot load " + path.string() + ": " + platform::DynamicLibrary::lastError());
-        entry_ = library_.function<host::EntryPoint>("FourDPackex");
-        if (!entry_)
-            throw std::runtime_error("no FourDPackex in " + path.string());
-    }
-
-    void initialise()
-    {
-        host::InitBlock block{0, hostCallback};
-        Result result;
-        currentResult = &result;
-        entry_(-1, &block, nullptr, &result.value);
-        currentResult = nullptr;
-    }
-
-    void shutdown()
-    {
-        Result result;
-        currentResult = &result;
-        entry_(-2, nullptr, nullptr, &result.value);
-        currentResult = nullptr;
-    }
-
-    // The answer text, or none when the command left the result untouched.
-    std::optional<std::string> call(Call& call)
-    {
-        std::vector<void*> pointers;
-        for (auto& argument : call.arguments)
-            pointers.push_back(argument.pointer());
-        pointers.push_back(nullptr);
-        Result result;
-        currentResult = &result;
-        entry_(call.selector, pointers.data(), nullptr, &result.value);
-        currentResult = nullptr;
-        if (!result.set)
-            return std::nullopt;
-        return utils::utf16ToUtf8(std::u16string_view(result.value.units, static_cast<size_t>(result.value.length)));
-    }
-
-private:
-    platform::DynamicLibrary library_;
-    host::EntryPoint entry_ = nullptr;
-};
+using harness::Argument;
+using harness::Call;
+using harness::UsageError;
 
 std::int32_t parseInteger(const std::string& text)
 {
@@ -165,32 +57,45 @@ std::string readFile(const std::string& path)
 Argument parseArgument(const std::string& text)
 {
     if (text.rfind("int:", 0) == 0)
-        return Argument::integer(parseInteger(text.substr(4)));
+        return parseInteger(text.substr(4));
     if (text.rfind("text:", 0) == 0)
-        return Argument::text(text.substr(5));
+        return text.substr(5);
     if (text.rfind("file:", 0) == 0)
-        return Argument::text(readFile(text.substr(5)));
+        return readFile(text.substr(5));
     throw UsageError("argument must be int:N, text:S or file:PATH: " + text);
+}
+
+Call parseCallArray(const Json::Value& value, const std::string& line)
+{
+    if (!value.isArray() || value.empty() || !value[0].isInt())
+        throw UsageError("script line must be a JSON array [SELECTOR, ARG...]: " + line);
+    Call call;
+    call.selector = value[0].asInt();
+    for (Json::ArrayIndex i = 1; i < value.size(); ++i) {
+        if (value[i].isInt())
+            call.arguments.emplace_back(value[i].asInt());
+        else if (value[i].isString())
+            call.arguments.emplace_back(value[i].asString());
+        else
+            throw UsageError("script argument must be an integer or a string: " + line);
+    }
+    return call;
 }
 
 Call parseScriptLine(const std::string& line)
 {
     Json::Value value;
     std::string errors;
-    Json::CharReaderBuilder builder;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    if (!reader->parse(line.data(), line.data() + line.size(), &value, &errors) || !value.isArray() ||
-        value.empty() || !value[0].isInt())
-        throw UsageError("script line must be a JSON array [SELECTOR, ARG...]: " + line);
-    Call call;
-    call.selector = value[0].asInt();
-    for (Json::ArrayIndex i = 1; i < value.size(); ++i) {
-        if (value[i].isInt())
-            call.arguments.push_back(Argument::integer(value[i].asInt()));
-        else if (value[i].isString())
-            call.arguments.push_back(Argument::text(value[i].asString()));
-        else
-            throw UsageError("script argument must be an integer or a string: " + line);
+    std::unique_ptr<Json::CharReader> reader(Json::CharReaderBuilder().newCharReader());
+    if (!reader->parse(line.data(), line.data() + line.size(), &value, &errors))
+        throw UsageError("script line is not JSON: " + line);
+    if (!value.isObject())
+        return parseCallArray(value, line);
+    Call call = parseCallArray(value["call"], line);
+    if (value.isMember("result")) {
+        if (!value["result"].isString())
+            throw UsageError("script \"result\" must be a text: " + line);
+        call.result = value["result"].asString();
     }
     return call;
 }
@@ -271,10 +176,12 @@ int run(int argc, char** argv)
         calls.push_back(std::move(call));
     }
 
-    Plugin plugin(pluginPath);
-    plugin.initialise();
-    for (auto& call : calls) {
-        const auto answer = plugin.call(call);
+    harness::HostSession host(pluginPath);
+    for (const auto& call : calls)
+        host.check(call);
+    host.initialise();
+    for (const auto& call : calls) {
+        const auto answer = host.call(call);
         if (script)
             std::cout << "{\"selector\":" << call.selector << ",\"answer\":" << (answer ? quoted(*answer) : "null")
                       << "}\n";
@@ -282,8 +189,10 @@ int run(int argc, char** argv)
             std::cout << *answer << '\n';
         std::cout.flush();
     }
-    plugin.shutdown();
-    return 0;
+    host.shutdown();
+    for (const auto& fault : host.faults())
+        std::cerr << "kavo-host: plug-in fault: " << fault << '\n';
+    return host.faults().empty() ? 0 : 3;
 }
 
 } // namespace
