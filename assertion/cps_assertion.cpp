@@ -2,6 +2,7 @@
 
 #include "assertion/generator_cps.h"
 #include "assertion/host_elements.h"
+#include "core/reader_assignment.h"
 #include "crypto/code_check.h"
 #include "crypto/cps_code.h"
 #include "crypto/session.h"
@@ -25,7 +26,7 @@ std::shared_ptr<crypto::Session> openedSession()
 {
     auto session = crypto::Session::getOrCreate();
     if (!session->isOpen())
-        session->openSession(0);
+        session->openSession(0, core::readerAssignment().applied.cps);
     const auto& code = crypto::CpsCode::instance();
     if (!session->isLoggedIn() && code.valid())
         session->login(code);

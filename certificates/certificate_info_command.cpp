@@ -1,8 +1,8 @@
 // Command 28: the validity dates, subject and issuer of a certificate file, as JSON.
 
 #include "certificates/certificate_file.h"
-#include "plugin/commands.h"
-#include "plugin/host.h"
+#include "certificates/commands.h"
+#include "core/host.h"
 
 #include <json/value.h>
 

@@ -1,4 +1,5 @@
 #include "crypto/code_check.h"
+#include "core/reader_assignment.h"
 
 #include "crypto/cps_code.h"
 #include "crypto/session.h"
@@ -11,7 +12,7 @@ void trialLogin(const CpsCode& code)
 {
     Session trial;
     trial.load();
-    trial.openSession(0);
+    trial.openSession(0, core::readerAssignment().applied.cps);
     trial.login(code);
 }
 
@@ -27,7 +28,7 @@ void reestablish(CpsCode& code)
         session = Session::getOrCreate();
     if (session->isLoggedIn())
         session->closeSession();
-    session->openSession(0);
+    session->openSession(0, core::readerAssignment().applied.cps);
     const auto state = session->getSessionInfo().state;
     if (state == pkcs11::CKS_RO_PUBLIC_SESSION || state == pkcs11::CKS_RW_PUBLIC_SESSION)
         session->login(code);

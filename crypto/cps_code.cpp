@@ -1,9 +1,8 @@
 #include "crypto/cps_code.h"
 
+#include "core/plugin_exception.h"
 #include "crypto/exception.h"
 #include "log/logger.h"
-#include "plugin/plugin_exception.h"
-#include "utils/time.h"
 
 #include <algorithm>
 #include <regex>
@@ -12,8 +11,6 @@ namespace crypto {
 
 namespace {
 
-std::int64_t systemTicks() { return utils::nowTicks().time_since_epoch().count(); }
-
 bool fourDigits(std::string_view text)
 {
     static const std::regex digits("\\d{4}", std::regex::ECMAScript);
@@ -21,12 +18,6 @@ bool fourDigits(std::string_view text)
 }
 
 } // namespace
-
-CpsCode& CpsCode::instance()
-{
-    static CpsCode code(systemTicks);
-    return code;
-}
 
 CpsCode::CpsCode(Clock clock) : clock_(std::move(clock)) {}
 

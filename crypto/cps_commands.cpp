@@ -1,12 +1,12 @@
 // Commands 1, 6 and 7: the CPS code and the state of the card session. Commands 6 and 7 run after the
 // dispatcher's guard of the stored code.
 
+#include "core/host.h"
+#include "core/plugin_exception.h"
+#include "crypto/commands.h"
 #include "crypto/cps_code.h"
 #include "crypto/exception.h"
 #include "crypto/session.h"
-#include "plugin/commands.h"
-#include "plugin/host.h"
-#include "plugin/plugin_exception.h"
 
 namespace {
 

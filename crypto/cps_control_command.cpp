@@ -1,10 +1,10 @@
 // Command 21: the CPS card checked with a code through the reader library, on one of its sessions.
 
+#include "core/answers.h"
+#include "core/host.h"
+#include "core/plugin_exception.h"
+#include "crypto/commands.h"
 #include "crypto/cps_code.h"
-#include "plugin/commands.h"
-#include "plugin/host.h"
-#include "plugin/json_answer.h"
-#include "plugin/plugin_exception.h"
 #include "sc/reader_api.h"
 
 #include <json/value.h>

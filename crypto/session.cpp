@@ -5,10 +5,6 @@
 #include "crypto/library_call.h"
 #include "crypto/return_values.h"
 #include "log/logger.h"
-#include "platform/environment.h"
-#include "platform/library_names.h"
-#include "plugin/paths.h"
-#include "sc/assignment.h"
 
 #include <algorithm>
 #include <array>
@@ -58,7 +54,7 @@ Session::~Session()
         // A destructor lets nothing escape; the library is unloaded all the same.
     }
     functions_ = nullptr;
-    library_.close();
+    library_ = {};
     readers_.clear();
 }
 
@@ -74,36 +70,14 @@ void Session::requireLoaded() const
         throw Exception("Cryptolib non initialisé.", -1);
 }
 
-void Session::loadLibrary()
-{
-    const auto candidates =
-        platform::cryptoLibraryCandidates(platform::systemRootFolder(), paths::modulePath().parent_path());
-    for (const auto& candidate : candidates) {
-        if (library_)
-            break;
-        logger::info("Chargement de la cryptolib: {}", candidate.string());
-        library_ = platform::DynamicLibrary::open(candidate);
-    }
-}
+Session::Session(CardLibraryLoader loader) : loader_(std::move(loader)) {}
 
 void Session::load()
 {
     if (functions_)
         return;
-    if (!library_)
-        loadLibrary();
-    if (!library_)
-        throw Exception("Impossible de charger la cryptolib.", -1);
-
-    const auto getFunctionList = library_.function<CK_C_GetFunctionList>("C_GetFunctionList");
-    if (!getFunctionList)
-        throw Exception("Impossible de charger les composants de la cryptolib.", -1);
-    CK_FUNCTION_LIST* functions = nullptr;
-    const CK_RV listRv = getFunctionList(&functions);
-    if (listRv != CKR_OK || !functions)
-        throw Exception("Erreur de chargement des composants de la cryptolib.",
-                        listRv != CKR_OK ? static_cast<std::int32_t>(listRv) : -1);
-
+    library_ = loader_();
+    CK_FUNCTION_LIST* functions = library_.functions();
     const CK_RV initRv = callLibrary("C_Initialize", functions->C_Initialize, nullptr);
     if (initRv == CKR_CRYPTOKI_ALREADY_INITIALIZED)
         logger::warn("Cryptolib déjà initialisé.");
@@ -165,9 +139,9 @@ const ReaderResource* Session::resourceOf(CK_SLOT_ID slot) const
     return found == readers_.end() ? nullptr : &*found;
 }
 
-CK_SLOT_ID Session::chooseSlot()
+CK_SLOT_ID Session::chooseSlot(std::string_view cpsReader)
 {
-    auto slots = findSlots(sc::readerAssignment().applied.cps);
+    auto slots = findSlots(cpsReader);
     if (slots.empty())
         slots = findSlots("PSS");
     if (slots.empty())
@@ -178,13 +152,13 @@ CK_SLOT_ID Session::chooseSlot()
     return chosen;
 }
 
-void Session::openSession(CK_SLOT_ID slot)
+void Session::openSession(CK_SLOT_ID slot, std::string_view cpsReader)
 {
     logger::info("Ouverture de connexion cryptolib...");
     if (handle_ != 0)
         closeSession();
     if (slot == 0)
-        slot = chooseSlot();
+        slot = chooseSlot(cpsReader);
 
     const auto& functions = api();
     CK_SESSION_HANDLE opened = 0;

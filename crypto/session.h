@@ -3,8 +3,8 @@
 // through C_GetFunctionList, the reader slots holding a CPS card, and one PKCS#11 session on the chosen
 // slot, logged in with the stored CPS code. Every failure is a crypto::Exception.
 
+#include "crypto/card_library.h"
 #include "crypto/pkcs11_types.h"
-#include "platform/dynamic_library.h"
 
 #include <cstdint>
 #include <memory>
@@ -47,17 +47,17 @@ public:
     // Largest data object value read.
     static constexpr std::size_t kDataObjectCapacity = 1024;
 
-    Session() = default;
+    explicit Session(CardLibraryLoader loader = CardLibrary::loadFirstCandidate);
     // Closes the PKCS#11 session and unloads the library; the library is never finalised.
     ~Session();
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
-    // The process-wide session, created and loaded first when there is none. The new session stays
-    // process-wide even when loading it fails.
+    // The process-wide session, created with the process-wide loader and loaded first when there is
+    // none. The new session stays process-wide even when loading it fails.
     static std::shared_ptr<Session> getOrCreate();
 
-    // Loads and initialises the card library, unless already done.
+    // Loads the card library through the loader and initialises it, unless already done.
     void load();
     // Throws ("Cryptolib non initialisé.", -1) unless the library is loaded.
     void requireLoaded() const;
@@ -65,8 +65,9 @@ public:
     void loadReaders();
     // Slots whose description contains `filter` and whose token label begins with "CPS3" or "CPS4".
     std::vector<pkcs11::CK_SLOT_ID> findSlots(std::string_view filter);
-    // Opens a session on the slot; slot 0 lets the session choose the reader.
-    void openSession(pkcs11::CK_SLOT_ID slot);
+    // Opens a session on the slot. Slot 0 takes the first CPS slot of the reader named `cpsReader`, else
+    // of a "PSS" reader.
+    void openSession(pkcs11::CK_SLOT_ID slot, std::string_view cpsReader = {});
     void closeSession();
     // Logs the card holder in with the stored code.
     void login(const CpsCode& code);
@@ -88,8 +89,7 @@ public:
 
 private:
     const pkcs11::CK_FUNCTION_LIST& api() const;
-    void loadLibrary();
-    pkcs11::CK_SLOT_ID chooseSlot();
+    pkcs11::CK_SLOT_ID chooseSlot(std::string_view cpsReader);
     const ReaderResource* resourceOf(pkcs11::CK_SLOT_ID slot) const;
     // The first objects (at most `room`) matching the template; the return value of C_FindObjectsFinal.
     pkcs11::CK_RV findObjects(std::span<pkcs11::CK_ATTRIBUTE> search, std::vector<pkcs11::CK_OBJECT_HANDLE>& found,
@@ -99,8 +99,9 @@ private:
     pkcs11::CK_SLOT_ID slot_ = 0;
     std::uint32_t state_ = 0;
     std::vector<ReaderResource> readers_;
-    pkcs11::CK_FUNCTION_LIST* functions_ = nullptr;
-    platform::DynamicLibrary library_;
+    pkcs11::CK_FUNCTION_LIST* functions_ = nullptr; // set once initialised
+    CardLibraryLoader loader_;
+    CardLibrary library_;
 };
 
 // The process-wide session: a copy of the shared pointer, empty when there is none.

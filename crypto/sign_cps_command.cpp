@@ -1,12 +1,13 @@
 // Command 27: the card's data objects under a label, decoded into JSON.
 
+#include "core/host.h"
+#include "core/plugin_exception.h"
+#include "core/reader_assignment.h"
+#include "crypto/commands.h"
 #include "crypto/cps_code.h"
 #include "crypto/data_object_decoder.h"
 #include "crypto/exception.h"
 #include "crypto/session.h"
-#include "plugin/commands.h"
-#include "plugin/host.h"
-#include "plugin/plugin_exception.h"
 
 #include <json/value.h>
 
@@ -28,7 +29,7 @@ bool prepareSession(const PaParams& params, crypto::Session& session, bool wants
     auto& code = crypto::CpsCode::instance();
     try {
         if (!session.isOpen())
-            session.openSession(0);
+            session.openSession(0, core::readerAssignment().applied.cps);
         if (wantsPrivate && !session.isLoggedIn() && code.valid())
             session.login(code);
         return true;

@@ -1,21 +1,20 @@
 #include "log/logger.h"
 
+#include "core/process.h"
+#include "core/seams.h"
+#include "log/state.h"
 #include "utils/time.h"
 
 #include <cstdarg>
 #include <cstdio>
 #include <fstream>
-#include <memory>
+#include <optional>
 
 namespace logger {
 
 namespace {
 
-std::unique_ptr<LoggerConfig>& configuration()
-{
-    static std::unique_ptr<LoggerConfig> config;
-    return config;
-}
+std::optional<LoggerConfig>& configuration() { return core::process().log.get().config; }
 
 // One statement's writer: the file opened in append mode (shared with other writers) and closed when
 // the statement ends.
@@ -31,7 +30,7 @@ public:
     {
         if (!stream_)
             return;
-        stream_ << fmt::format("[{}] {}: ", utils::logClockText(utils::nowTicks()), label);
+        stream_ << fmt::format("[{}] {}: ", utils::logClockText(std::chrono::floor<utils::Ticks>(core::now())), label);
         stream_ << message << '\n';
     }
 
@@ -50,7 +49,7 @@ void writePrintf(std::string_view label, const char* format, va_list args)
 
 void setConfig(LoggerConfig config)
 {
-    configuration() = std::make_unique<LoggerConfig>(std::move(config));
+    configuration() = std::move(config);
     std::ofstream truncate(configuration()->path, std::ios::binary | std::ios::trunc);
 }
 

@@ -1,53 +1,30 @@
 #include "mica/binding.h"
 
+#include "core/paths.h"
+#include "core/process.h"
+#include "core/seams.h"
 #include "log/logger.h"
 #include "mica/mica_api.h"
+#include "mica/state.h"
 #include "platform/dynamic_library.h"
-#include "platform/environment.h"
 #include "platform/library_names.h"
-#include "plugin/paths.h"
 
 namespace mica {
 
 namespace {
 
-struct MicaBinding {
-    InitFunction init = nullptr;
-    TerminerFunction terminer = nullptr;
-    LireVersionFunction lireVersion = nullptr;
-    ControlePresenceCarteVitaleFunction controlePresenceCarteVitale = nullptr;
-    SignatureVitaleFunction signatureVitale = nullptr; // resolved, never called
-    platform::DynamicLibrary library;
-};
-
-// The binding is never destroyed, so MICA stays loaded until the process ends. Releasing it from the
-// plug-in's own unload would run the loader from inside the plug-in's finalisation: the plug-in could then
-// be unmapped under the code releasing it (and Windows forbids freeing a library while detaching one).
-MicaBinding& binding()
-{
-    struct NeverDestroyed {
-        union {
-            MicaBinding value;
-        };
-        NeverDestroyed() : value() {}
-        ~NeverDestroyed() {}
-    };
-    static NeverDestroyed holder;
-    return holder.value;
-}
-
 template <typename F>
 void resolve(F& entry, const char* name)
 {
-    entry = binding().library.function<F>(name);
+    entry = micaState().library.function<F>(name);
     if (!entry)
         logger::error("Chargement de la fonction {} échoué.", name);
 }
 
 platform::DynamicLibrary loadFirstCandidate()
 {
-    const auto candidates = platform::micaLibraryCandidates(platform::environmentVariable("PROGRAMFILES"),
-                                                            paths::modulePath().parent_path());
+    const auto candidates =
+        platform::micaLibraryCandidates(core::environmentVariable("PROGRAMFILES"), paths::modulePath().parent_path());
     for (const auto& candidate : candidates) {
         const std::string shown = candidate.generic_string();
         logger::info("Essai {}", shown);
@@ -63,11 +40,11 @@ platform::DynamicLibrary loadFirstCandidate()
 
 // Calls one entry point through its wrapper's steps.
 template <typename F, typename... Args>
-std::uint16_t call(F MicaBinding::*entry, const char* name, Args... args)
+std::uint16_t call(F MicaTable::*entry, const char* name, Args... args)
 {
-    if (!binding().library)
+    if (!micaState().bound)
         loadMica();
-    const F function = binding().*entry;
+    const F function = micaState().table.*entry;
     if (!function)
         return kNotAvailable;
     logger::info("MICA: Appel à {}.", name);
@@ -75,6 +52,15 @@ std::uint16_t call(F MicaBinding::*entry, const char* name, Args... args)
 }
 
 } // namespace
+
+MicaState& micaState() { return core::process().mica.get(); }
+
+void installMicaTable(const MicaTable& table)
+{
+    MicaState& mica = micaState();
+    mica.table = table;
+    mica.bound = true;
+}
 
 void loadMica()
 {
@@ -84,26 +70,28 @@ void loadMica()
         logger::error("Chargement de la bibliothèque MICA échoué.");
         return;
     }
-    MicaBinding& mica = binding();
+    MicaState& mica = micaState();
     mica.library = std::move(library);
+    mica.bound = true;
     logger::info("Chargement des fonctions MICA");
-    resolve(mica.init, kInitName);
-    resolve(mica.terminer, kTerminerName);
-    resolve(mica.lireVersion, kLireVersionName);
-    resolve(mica.controlePresenceCarteVitale, kControlePresenceCarteVitaleName);
-    resolve(mica.signatureVitale, kSignatureVitaleName);
+    MicaTable& table = mica.table;
+    resolve(table.init, kInitName);
+    resolve(table.terminer, kTerminerName);
+    resolve(table.lireVersion, kLireVersionName);
+    resolve(table.controlePresenceCarteVitale, kControlePresenceCarteVitaleName);
+    resolve(table.signatureVitale, kSignatureVitaleName);
     logger::info("Chargement des fonctions terminé");
 }
 
-std::uint16_t MICA_Init(void* reserved) { return call(&MicaBinding::init, kInitName, reserved); }
+std::uint16_t MICA_Init(void* reserved) { return call(&MicaTable::init, kInitName, reserved); }
 
-std::uint16_t MICA_Terminer() { return call(&MicaBinding::terminer, kTerminerName); }
+std::uint16_t MICA_Terminer() { return call(&MicaTable::terminer, kTerminerName); }
 
-std::uint16_t MICA_LireVersion(char* version) { return call(&MicaBinding::lireVersion, kLireVersionName, version); }
+std::uint16_t MICA_LireVersion(char* version) { return call(&MicaTable::lireVersion, kLireVersionName, version); }
 
 std::uint16_t MICA_ControlePresenceCarteVitale(const char* resource, char* serial, unsigned char* state)
 {
-    return call(&MicaBinding::controlePresenceCarteVitale, kControlePresenceCarteVitaleName, resource, serial, state);
+    return call(&MicaTable::controlePresenceCarteVitale, kControlePresenceCarteVitaleName, resource, serial, state);
 }
 
 } // namespace mica

@@ -1,10 +1,9 @@
 #include "mica/vitale_check.h"
 
+#include "core/plugin_exception.h"
 #include "log/logger.h"
 #include "mica/binding.h"
 #include "mica/mica_api.h"
-#include "plugin/plugin_exception.h"
-#include "sc/assignment.h"
 
 #include <fmt/format.h>
 
@@ -40,13 +39,13 @@ void checkVitale(std::uint16_t code, unsigned char state)
     }
 }
 
-void verifyVitale(const std::string& serial)
+void verifyVitale(const std::string& serial, const std::string& vitaleResource)
 {
     // MICA may write into the buffer, so it always has the room of a serial number.
     std::vector<char> buffer(std::max(kSerialBufferSize, serial.size() + 1), '\0');
     std::copy(serial.begin(), serial.end(), buffer.begin());
     unsigned char state = 0;
-    const std::uint16_t code = MICA_ControlePresenceCarteVitale(sc::vitaleResource().c_str(), buffer.data(), &state);
+    const std::uint16_t code = MICA_ControlePresenceCarteVitale(vitaleResource.c_str(), buffer.data(), &state);
     logger::debug("Retour Mica: {0} (0x{0:x})", code);
     logger::debug("Etat vitale: {0} (0x{0:x})", static_cast<unsigned>(state));
     checkVitale(code, state);

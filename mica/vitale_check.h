@@ -15,8 +15,8 @@ std::optional<std::string_view> failureSource(std::uint16_t code);
 // Throws PluginException unless the code and card state say that the expected card is present.
 void checkVitale(std::uint16_t code, unsigned char state);
 
-// Asks MICA whether the card with this serial number is in the Vitale reader in use; throws
-// PluginException when it is not, or when a reader layer failed.
-void verifyVitale(const std::string& serial);
+// Asks MICA whether the card with this serial number is in the Vitale reader; throws PluginException
+// when it is not, or when a reader layer failed.
+void verifyVitale(const std::string& serial, const std::string& vitaleResource);
 
 } // namespace mica

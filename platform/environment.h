@@ -1,5 +1,6 @@
 #pragma once
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -8,10 +9,10 @@ namespace platform {
 // Value of an environment variable in UTF-8, none when unset.
 std::optional<std::string> environmentVariable(const std::string& name);
 
-// The user's profile folder: "USERPROFILE", falling back to "HOME" where the system has no such variable.
-std::optional<std::filesystem::path> userProfileFolder();
+using EnvironmentLookup = std::function<std::optional<std::string>(const std::string&)>;
 
-// Folder of system libraries used to build the PKCS#11 library candidates ("SYSTEMROOT" on Windows).
-std::optional<std::string> systemRootFolder();
+// The user's profile folder from the variables `lookup` gives: "USERPROFILE", falling back to "HOME"
+// where the system has no such variable.
+std::optional<std::filesystem::path> userProfileFolder(const EnvironmentLookup& lookup);
 
 } // namespace platform

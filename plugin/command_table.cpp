@@ -1,5 +1,12 @@
 #include "plugin/commands.h"
 
+#include "assertion/commands.h"
+#include "certificates/commands.h"
+#include "crypto/commands.h"
+#include "mica/commands.h"
+#include "plugin/frame_commands.h"
+#include "sc/commands.h"
+
 #include <array>
 
 namespace {
@@ -54,8 +61,6 @@ constexpr bool rowsInSelectorOrder()
 static_assert(rowsInSelectorOrder());
 
 } // namespace
-
-void LibKavo_Unused(PaParams) {}
 
 std::span<const Command> commandTable() { return kCommands; }
 

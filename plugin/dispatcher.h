@@ -1,5 +1,5 @@
 #pragma once
-#include "plugin/pa_params.h"
+#include "core/pa_params.h"
 
 #include <cstdint>
 

@@ -1,8 +1,8 @@
 // The plug-in's only exported function.
 
+#include "core/host.h"
 #include "platform/export.h"
 #include "plugin/dispatcher.h"
-#include "plugin/host.h"
 
 #include <cstdint>
 

@@ -1,11 +1,11 @@
 #include "plugin/exception_frame.h"
 
+#include "core/answers.h"
+#include "core/host.h"
+#include "core/plugin_exception.h"
 #include "crypto/cps_code.h"
 #include "crypto/exception.h"
 #include "log/logger.h"
-#include "plugin/host.h"
-#include "plugin/json_answer.h"
-#include "plugin/plugin_exception.h"
 
 namespace {
 

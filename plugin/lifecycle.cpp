@@ -1,8 +1,12 @@
 #include "plugin/lifecycle.h"
 
+#include "core/paths.h"
+#include "core/plugin_exception.h"
+#include "core/process.h"
 #include "crypto/session.h"
 #include "log/logger.h"
 #include "mica/binding.h"
+#include "mica/codes.h"
 #include "mica/startup.h"
 #include "platform/dynamic_library.h"
 #include "platform/library_names.h"
@@ -10,7 +14,6 @@
 #include "platform/once.h"
 #include "platform/timezone.h"
 #include "plugin/build_info.h"
-#include "plugin/paths.h"
 
 #include <curl/curl.h>
 
@@ -83,11 +86,7 @@ void runStartup()
     startCryptoLibrary();
 }
 
-void ensureStarted()
-{
-    static platform::OnceGate gate;
-    gate.run(runStartup);
-}
+void ensureStarted() { core::process().startup.get().run(runStartup); }
 
 void initialiseHost() { curl_global_init(CURL_GLOBAL_ALL); }
 
@@ -97,6 +96,17 @@ void shutdown()
     curl_global_cleanup();
     crypto::releaseProcessSession();
     logger::clearConfig();
+}
+
+void close()
+{
+    crypto::releaseProcessSession();
+    // The C-level crypto close step; it holds no state of its own.
+    logger::printfDebug("CloseCrypto start ...");
+    logger::printfDebug("CloseCrypto end ...");
+    if (mica::MICA_Terminer() == mica::kInternalError)
+        throw PluginException(std::string(mica::kClosingInternalErrorText), mica::kInternalError);
+    // The HTTP client handle is destroyed here, once the plug-in holds one.
 }
 
 } // namespace lifecycle

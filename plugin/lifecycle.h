@@ -1,5 +1,5 @@
 #pragma once
-// Start-up, run once per process by the first call, and the shutdown of selector -2.
+// Start-up, run once per process by the first call, and every teardown: selector -2 and command 3.
 
 namespace lifecycle {
 
@@ -9,7 +9,10 @@ void runStartup();
 
 // Selector -1, after start-up: the HTTP library's global initialisation.
 void initialiseHost();
-// Selector -2.
+// Selector -2: ends MICA, releases the HTTP library, drops the card session, silences the logger.
 void shutdown();
+// Command 3: drops the card session, ends MICA (its internal error fails the command) and destroys the
+// HTTP client handle.
+void close();
 
 } // namespace lifecycle

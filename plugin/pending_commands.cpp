@@ -1,6 +1,6 @@
 // Commands whose services are not built yet: they leave the result untouched.
 
-#include "plugin/commands.h"
+#include "plugin/frame_commands.h"
 
 void LibKavo_ExecuteTeleservice(PaParams) {}
 void LibKavo_BuildSoap(PaParams) {}

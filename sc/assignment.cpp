@@ -1,8 +1,8 @@
 #include "sc/assignment.h"
 
 #include "log/logger.h"
-#include "sc/api_lec.h"
 #include "sc/configuration.h"
+#include "sc/reader_library.h"
 #include "sc/reader_list.h"
 
 #include <algorithm>
@@ -14,12 +14,6 @@ namespace sc {
 namespace {
 
 constexpr char kAuto[] = "auto";
-
-ReaderAssignment& assignment()
-{
-    static ReaderAssignment instance;
-    return instance;
-}
 
 std::optional<std::string> firstOfType(const std::vector<ReaderInfo>& readers, ReaderType type)
 {
@@ -51,18 +45,15 @@ std::string resolveCps(const std::vector<ReaderInfo>& readers)
     return "CPS";
 }
 
-void initialiseReaderLibrary(const ResourcePair& pair)
+void initialiseReaderLibrary(const core::ResourcePair& pair)
 {
     char output[apilec::kInitOutputSize] = {};
     std::uint16_t error = 0;
-    Lec_InitLecteurs(configurationDirectory().c_str(), pair.vitale.c_str(), pair.cps.c_str(), output, &error);
+    readerLibrary().Lec_InitLecteurs(configurationDirectory().c_str(), pair.vitale.c_str(), pair.cps.c_str(), output,
+                                     &error);
 }
 
 } // namespace
-
-const ReaderAssignment& readerAssignment() { return assignment(); }
-
-const std::string& vitaleResource() { return assignment().applied.vitale; }
 
 void assignReaders(std::string vitale, std::string cps, bool apply)
 {
@@ -79,13 +70,14 @@ void assignReaders(std::string vitale, std::string cps, bool apply)
         if (cps == kAuto)
             cps = resolveCps(readers);
     }
-    ResourcePair pair{std::move(vitale), std::move(cps)};
+    core::ResourcePair pair{std::move(vitale), std::move(cps)};
+    auto& assignment = core::readerAssignment();
     if (!apply) {
-        assignment().recorded = std::move(pair);
+        assignment.recorded = std::move(pair);
         return;
     }
-    assignment().applied = std::move(pair);
-    initialiseReaderLibrary(assignment().applied);
+    assignment.applied = std::move(pair);
+    initialiseReaderLibrary(assignment.applied);
 }
 
 } // namespace sc

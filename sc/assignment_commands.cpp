@@ -1,10 +1,10 @@
 // Commands 12, 13 and 16: the readers the library sees, their assignment and its report.
 
+#include "core/answers.h"
+#include "core/host.h"
 #include "log/logger.h"
-#include "plugin/commands.h"
-#include "plugin/host.h"
-#include "plugin/json_answer.h"
 #include "sc/assignment.h"
+#include "sc/commands.h"
 #include "sc/reader_list.h"
 
 #include <json/value.h>
@@ -32,8 +32,8 @@ void LibKavo_AssignReaders(PaParams params)
 
 void LibKavo_ReadersInUse(PaParams params)
 {
-    const auto& assignment = sc::readerAssignment();
-    const sc::ResourcePair& pair = host::readInteger(params, 1) != 0 ? assignment.applied : assignment.recorded;
+    const auto& assignment = core::readerAssignment();
+    const core::ResourcePair& pair = host::readInteger(params, 1) != 0 ? assignment.applied : assignment.recorded;
     logger::info("Lecteurs resource utilisé:");
     logger::info("CPX: {}", pair.cps);
     logger::info("Vitale: {}", pair.vitale);

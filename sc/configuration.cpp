@@ -1,15 +1,18 @@
 #include "sc/configuration.h"
 
+#include "core/parameters.h"
+#include "core/paths.h"
 #include "platform/code_page.h"
-#include "plugin/parameters.h"
-#include "plugin/paths.h"
+#include "sc/state.h"
 
 namespace sc {
 
 const std::string& configurationDirectory()
 {
-    static const std::string directory = platform::folderArgument(paths::resourcesFolder() / "api_lec");
-    return directory;
+    auto& directory = readerState().configurationDirectory;
+    if (!directory)
+        directory = platform::folderArgument(paths::resourcesFolder() / "api_lec");
+    return *directory;
 }
 
 std::int32_t readerTimeout() { return parameters::integerParameter("apilec_Timeout", 10); }

@@ -1,8 +1,8 @@
 #include "sc/reader_api.h"
 
 #include "platform/code_page.h"
-#include "sc/api_lec.h"
 #include "sc/configuration.h"
+#include "sc/reader_library.h"
 #include "sc/sessions.h"
 
 #include <algorithm>
@@ -66,7 +66,8 @@ Outcome<std::uint16_t> openSession(std::int32_t kind)
     if (!handlesLeft())
         return kRefused;
     const auto cardKind = static_cast<CardKind>(kind);
-    const auto open = cardKind == CardKind::Cps ? Lec_OuvertureSessionCPS : Lec_OuvertureSessionVitale;
+    const auto open = cardKind == CardKind::Cps ? readerLibrary().Lec_OuvertureSessionCPS
+                                                : readerLibrary().Lec_OuvertureSessionVitale;
     std::uint16_t apiSession = 0;
     std::uint16_t error = 0;
     const std::uint16_t code = open(configurationDirectory().c_str(), kReaderKind, &apiSession, &error);
@@ -82,9 +83,9 @@ void closeSession(std::int32_t handle)
         return;
     std::uint16_t error = 0;
     if (session->kind == CardKind::Cps)
-        Lec_FermetureSessionCPS(session->apiSession, &error);
+        readerLibrary().Lec_FermetureSessionCPS(session->apiSession, &error);
     else
-        Lec_FermetureSessionVitale(session->apiSession, &error);
+        readerLibrary().Lec_FermetureSessionVitale(session->apiSession, &error);
 }
 
 Outcome<StatusCard> insertCard(std::int32_t handle)
@@ -94,15 +95,16 @@ Outcome<StatusCard> insertCard(std::int32_t handle)
     StatusCard status;
     std::uint16_t error = 0;
     if (session.kind == CardKind::Vitale) {
-        const std::uint16_t code = Lec_IntroductionMstVitale(session.apiSession, timeout, &status.etat_carte, &error);
+        const std::uint16_t code =
+            readerLibrary().Lec_IntroductionMstVitale(session.apiSession, timeout, &status.etat_carte, &error);
         if (code != apilec::kSuccess)
             return ApiLecError{code, error};
         return status;
     }
     char civility[apilec::kCivilityLength] = {};
     char holderName[apilec::kHolderNameLength] = {};
-    const std::uint16_t code =
-        Lec_IntroductionMstCPS(session.apiSession, timeout, civility, holderName, &status.etat_carte, &error);
+    const std::uint16_t code = readerLibrary().Lec_IntroductionMstCPS(session.apiSession, timeout, civility, holderName,
+                                                                      &status.etat_carte, &error);
     if (code != apilec::kSuccess)
         return ApiLecError{code, error};
     status.code_civilite = platform::codePageToUtf8(fieldText(civility, sizeof civility));
@@ -116,8 +118,8 @@ std::optional<ApiLecError> releaseCard(std::int32_t handle)
     const std::int32_t timeout = readerTimeout();
     std::uint16_t error = 0;
     const std::uint16_t code = session.kind == CardKind::Cps
-                                   ? Lec_RetraitMhtCPS(session.apiSession, timeout, &error)
-                                   : Lec_RetraitMhtVitale(session.apiSession, timeout, &error);
+                                   ? readerLibrary().Lec_RetraitMhtCPS(session.apiSession, timeout, &error)
+                                   : readerLibrary().Lec_RetraitMhtVitale(session.apiSession, timeout, &error);
     if (code != apilec::kSuccess)
         return ApiLecError{code, error};
     return std::nullopt;
@@ -130,7 +132,7 @@ ReadOutcome readVitale(std::int32_t vitaleHandle, std::int32_t cpsHandle)
         return kWrongKind;
     const std::uint16_t cpsSession = cpsHandle == 0 ? 0 : sessionFor(cpsHandle).apiSession;
     return readInto(apilec::kVitaleReadSize, [&](unsigned char* buffer, std::uint32_t* length, std::uint16_t* error) {
-        return Lec_LectureVitale(session->apiSession, cpsSession, buffer, length, error);
+        return readerLibrary().Lec_LectureVitale(session->apiSession, cpsSession, buffer, length, error);
     });
 }
 
@@ -139,10 +141,10 @@ ReadOutcome readVitaleIdentification(std::int32_t vitaleHandle)
     const Session* session = vitaleSession(vitaleHandle);
     if (!session)
         return kWrongKind;
-    return readInto(apilec::kVitaleIdentificationSize,
-                    [&](unsigned char* buffer, std::uint32_t* length, std::uint16_t* error) {
-                        return Lec_LectureVitaleDonneesIdentification(session->apiSession, buffer, length, error);
-                    });
+    return readInto(
+        apilec::kVitaleIdentificationSize, [&](unsigned char* buffer, std::uint32_t* length, std::uint16_t* error) {
+            return readerLibrary().Lec_LectureVitaleDonneesIdentification(session->apiSession, buffer, length, error);
+        });
 }
 
 std::variant<ControlCPS, ErrControlCPS> controlCps(std::int32_t cpsHandle, const std::string& pin)
@@ -156,8 +158,8 @@ std::variant<ControlCPS, ErrControlCPS> controlCps(std::int32_t cpsHandle, const
     char presentPinCode = '\0';
     char category = '\0';
     std::uint16_t error = 0;
-    const std::uint16_t code = Lec_ControleCPS(session.apiSession, pin.c_str(), validityDate, appId, &cardType,
-                                               &presentPinCode, &category, &error);
+    const std::uint16_t code = readerLibrary().Lec_ControleCPS(session.apiSession, pin.c_str(), validityDate, appId,
+                                                               &cardType, &presentPinCode, &category, &error);
     if (code != apilec::kSuccess)
         return ErrControlCPS{code, error, digitValue(presentPinCode)};
     return ControlCPS{fieldText(validityDate, sizeof validityDate), fieldText(appId, sizeof appId),
@@ -171,8 +173,9 @@ Outcome<std::string> dictionaryLabel(std::int32_t number, const std::string& tex
     char label[apilec::kDictionaryLabelSize] = {};
     std::uint32_t length = sizeof label;
     std::uint16_t error = 0;
-    const std::uint16_t code = Lec_Dictionnaire(configurationDirectory().c_str(), static_cast<std::uint16_t>(number),
-                                                text1.c_str(), text2.c_str(), label, &length, &error);
+    const std::uint16_t code =
+        readerLibrary().Lec_Dictionnaire(configurationDirectory().c_str(), static_cast<std::uint16_t>(number),
+                                         text1.c_str(), text2.c_str(), label, &length, &error);
     if (code != apilec::kSuccess)
         return ApiLecError{code, error};
     return platform::codePageToUtf8(fieldText(label, std::min<std::uint32_t>(length, sizeof label)));

@@ -1,9 +1,9 @@
 // Commands 17 to 20 and 22 to 24: reader sessions, cards, Vitale reads and dictionary look-ups. Library
 // failures answer the error shape with the library's codes; an unknown handle reaches the frame.
 
-#include "plugin/commands.h"
-#include "plugin/host.h"
-#include "plugin/json_answer.h"
+#include "core/answers.h"
+#include "core/host.h"
+#include "sc/commands.h"
 #include "sc/reader_api.h"
 #include "utils/encoding.h"
 

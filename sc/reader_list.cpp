@@ -1,6 +1,7 @@
 #include "sc/reader_list.h"
 
 #include "sc/configuration.h"
+#include "sc/reader_library.h"
 
 #include <algorithm>
 #include <cstring>
@@ -44,12 +45,12 @@ std::vector<ReaderInfo> listReaders()
     std::uint16_t count = 0;
     std::uint16_t listed = 0;
     std::uint16_t error = 0;
-    Lec_ListeLecteurs(directory, nullptr, &count, &listed, &error);
+    readerLibrary().Lec_ListeLecteurs(directory, nullptr, &count, &listed, &error);
 
     std::vector<apilec::ReaderRecord> records(count, apilec::ReaderRecord{});
     std::uint16_t filled = count;
     if (!records.empty())
-        Lec_ListeLecteurs(directory, records.data(), &filled, &listed, &error);
+        readerLibrary().Lec_ListeLecteurs(directory, records.data(), &filled, &listed, &error);
 
     std::vector<ReaderInfo> readers;
     for (std::size_t i = 0; i < std::min<std::size_t>(filled, records.size()); ++i)

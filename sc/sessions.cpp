@@ -1,5 +1,7 @@
 #include "sc/sessions.h"
 
+#include "sc/state.h"
+
 #include <limits>
 #include <stdexcept>
 #include <unordered_map>
@@ -8,16 +10,7 @@ namespace sc {
 
 namespace {
 
-struct SessionTable {
-    std::unordered_map<std::uint16_t, Session> sessions;
-    std::uint32_t nextHandle = 1; // wider than a handle so that running out is visible
-};
-
-SessionTable& table()
-{
-    static SessionTable instance;
-    return instance;
-}
+ReaderState& table() { return readerState(); }
 
 constexpr std::uint32_t kLastHandle = std::numeric_limits<std::uint16_t>::max();
 

@@ -12,15 +12,13 @@ std::optional<std::string> environmentVariable(const std::string& name)
     return std::string(value);
 }
 
-std::optional<std::filesystem::path> userProfileFolder()
+std::optional<std::filesystem::path> userProfileFolder(const EnvironmentLookup& lookup)
 {
-    if (auto profile = environmentVariable("USERPROFILE"))
+    if (auto profile = lookup("USERPROFILE"))
         return std::filesystem::path(*profile);
-    if (auto home = environmentVariable("HOME"))
+    if (auto home = lookup("HOME"))
         return std::filesystem::path(*home);
     return std::nullopt;
 }
-
-std::optional<std::string> systemRootFolder() { return environmentVariable("SYSTEMROOT"); }
 
 } // namespace platform

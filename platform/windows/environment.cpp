@@ -18,13 +18,11 @@ std::optional<std::string> environmentVariable(const std::string& name)
     return windows::narrow(value);
 }
 
-std::optional<std::filesystem::path> userProfileFolder()
+std::optional<std::filesystem::path> userProfileFolder(const EnvironmentLookup& lookup)
 {
-    if (auto profile = environmentVariable("USERPROFILE"))
+    if (auto profile = lookup("USERPROFILE"))
         return std::filesystem::path(windows::widen(*profile));
     return std::nullopt;
 }
-
-std::optional<std::string> systemRootFolder() { return environmentVariable("SYSTEMROOT"); }
 
 } // namespace platform

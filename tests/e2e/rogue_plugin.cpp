@@ -3,8 +3,8 @@
 // "stale_result" hands a made-up result to the set-text call, "no_copy_back" drops the result the host
 // hands back, "read_past" reads one parameter more than command 8 declares.
 
+#include "core/host_abi.h"
 #include "platform/export.h"
-#include "plugin/host_abi.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,7 +1,7 @@
+#include "core/plugin_exception.h"
 #include "crypto/cps_code.h"
 #include "crypto/exception.h"
 #include "log/logger.h"
-#include "plugin/plugin_exception.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 // Command 21 with a stored code four hours old: the check through the reader library (simulated) still
 // uses its digits, as long as no failure has wiped them.
 
+#include "core/host.h"
+#include "crypto/commands.h"
 #include "crypto/cps_code.h"
-#include "plugin/commands.h"
-#include "plugin/host.h"
 #include "sc/reader_api.h"
 #include "tests/support/temp_dir.h"
 #include "tests/unit/recording_host.h"

@@ -1,9 +1,9 @@
 // The host interface inside the plug-in: the initialisation block, parameters past the declared ones,
 // the set-text call's engine block, the manifest written from the command table.
 
+#include "core/host.h"
 #include "platform/guarded_memory.h"
 #include "plugin/commands.h"
-#include "plugin/host.h"
 #include "plugin/manifest.h"
 #include "tests/support/temp_dir.h"
 #include "tests/unit/recording_host.h"

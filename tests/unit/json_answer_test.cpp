@@ -1,4 +1,4 @@
-#include "plugin/json_answer.h"
+#include "core/answers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "tests/unit/recording_host.h"
 
-#include "plugin/host.h"
+#include "core/host.h"
 #include "utils/encoding.h"
 
 namespace testing_support {

@@ -2,7 +2,7 @@
 // The host's side for tests that call the plug-in's functions directly: a set-text callback that keeps
 // the last answer, and the parameter bundle of a call.
 
-#include "plugin/pa_params.h"
+#include "core/pa_params.h"
 
 #include <optional>
 #include <string>

@@ -1,5 +1,5 @@
+#include "core/plugin_exception.h"
 #include "mica/vitale_check.h"
-#include "plugin/plugin_exception.h"
 
 #include <gtest/gtest.h>
 

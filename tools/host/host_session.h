@@ -6,8 +6,8 @@
 // (writing outside the supported version, a set-text call without the current result, a result not
 // copied back) is recorded as a fault.
 
+#include "core/host_abi.h"
 #include "platform/dynamic_library.h"
-#include "plugin/host_abi.h"
 #include "tools/host/declared_commands.h"
 
 #include <cstdint>

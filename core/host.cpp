@@ -1,5 +1,6 @@
-#include "plugin/host.h"
+#include "core/host.h"
 
+#include "core/process.h"
 #include "utils/encoding.h"
 
 #include <json/reader.h>
@@ -12,7 +13,6 @@ namespace host {
 
 namespace {
 
-Callback hostCallback = nullptr;
 thread_local std::int16_t lastHostError = 0;
 
 // Only the declared parameters exist: the host promises nothing past them.
@@ -47,7 +47,7 @@ void captureInitBlock(void* parameters)
     auto* block = static_cast<InitBlock*>(parameters);
     if (!block)
         return;
-    hostCallback = block->callback;
+    core::process().hostCallback = block->callback;
     block->supportedVersion = kInterfaceVersion;
 }
 
@@ -80,14 +80,15 @@ Json::Value readJson(const PaParams& params, int n)
 void answerText(const PaParams& params, std::u16string_view text)
 {
     TextValue* result = params.result ? *params.result : nullptr;
-    if (!hostCallback || !result)
+    const Callback callback = core::process().hostCallback;
+    if (!callback || !result)
         return;
     std::u16string terminated(text);
     EngineBlock block{};
     block.uniString1 = *result;
     block.handle = terminated.data();
     block.error = 0;
-    hostCallback(kSetTextEntry, &block);
+    callback(kSetTextEntry, &block);
     *result = block.uniString1;
     lastHostError = block.error;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // Reading host parameters and answering the host.
 
-#include "plugin/pa_params.h"
+#include "core/pa_params.h"
 
 #include <json/value.h>
 

@@ -1,5 +1,6 @@
-#include "plugin/parameters.h"
+#include "core/parameters.h"
 
+#include "core/process.h"
 #include "utils/json/json.h"
 #include "utils/number.h"
 
@@ -8,11 +9,7 @@
 namespace parameters {
 
 namespace {
-utils::json::JsonValue& store()
-{
-    static utils::json::JsonValue values;
-    return values;
-}
+utils::json::JsonValue& store() { return core::process().parameters; }
 } // namespace
 
 void setParameter(const std::string& name, const std::string& value) { (*store().get())[name] = value; }

@@ -1,17 +1,11 @@
-#include "plugin/paths.h"
+#include "core/paths.h"
 
+#include "core/process.h"
+#include "core/seams.h"
 #include "platform/environment.h"
 #include "platform/module_path.h"
 
 namespace paths {
-
-namespace {
-std::string& caFile()
-{
-    static std::string path;
-    return path;
-}
-} // namespace
 
 std::filesystem::path modulePath() { return platform::modulePath(); }
 
@@ -19,14 +13,14 @@ std::filesystem::path resourcesFolder() { return modulePath().parent_path().pare
 
 std::filesystem::path logFilePath()
 {
-    const auto profile = platform::userProfileFolder();
+    const auto profile = platform::userProfileFolder(core::environmentVariable);
     if (!profile)
         return {};
     return *profile / "Documents" / "norel_soap" / "logKavoPlug.log";
 }
 
-const std::string& caFilePath() { return caFile(); }
+const std::string& caFilePath() { return core::process().caFilePath; }
 
-void setCaFilePath(std::string path) { caFile() = std::move(path); }
+void setCaFilePath(std::string path) { core::process().caFilePath = std::move(path); }
 
 } // namespace paths

@@ -1,4 +1,4 @@
-#include "plugin/json_answer.h"
+#include "core/answers.h"
 
 namespace {
 
@@ -57,7 +57,10 @@ namespace answers {
 
 std::string ok() { return HandJson().text("status", "ok").str(); }
 
-std::string okResult(std::string_view resultJson) { return HandJson().text("status", "ok").raw("result", resultJson).str(); }
+std::string okResult(std::string_view resultJson)
+{
+    return HandJson().text("status", "ok").raw("result", resultJson).str();
+}
 
 std::string okResult(std::uint16_t result) { return HandJson().text("status", "ok").integer("result", result).str(); }
 

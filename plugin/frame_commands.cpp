@@ -1,7 +1,18 @@
+// The commands of the frame itself: 2 (none), 3 (close), 8 and 9 (parameters).
+
+#include "plugin/frame_commands.h"
+#include "core/host.h"
+#include "core/parameters.h"
 #include "log/logger.h"
-#include "plugin/commands.h"
-#include "plugin/host.h"
-#include "plugin/parameters.h"
+#include "plugin/lifecycle.h"
+
+void LibKavo_Unused(PaParams) {}
+
+void LibKavo_Close(PaParams params)
+{
+    lifecycle::close();
+    host::answerText(params, "{}");
+}
 
 void LibKavo_SetParameter(PaParams params)
 {

@@ -1,0 +1,46 @@
+#pragma once
+// Everything the plug-in keeps from one host call to the next, in one holder: made on first use and
+// never destroyed. The plug-in's own unload must not run the card libraries' code (the loader would run
+// inside the plug-in's finalisation, and Windows forbids freeing a library while detaching one);
+// selector -2 and command 3 release what must be released (plugin/lifecycle). Each layer reaches its
+// piece through its own functions; this list is the only owner. Tests start afresh with resetProcess().
+//
+// The host runs one command at a time: the pieces are plain data, without locks.
+
+#include "core/host_abi.h"
+#include "core/reader_assignment.h"
+#include "core/seams.h"
+#include "core/slot.h"
+#include "utils/json/json.h"
+
+#include <string>
+
+// clang-format off
+namespace logger { struct LoggerState; }
+namespace sc { struct ReaderState; }
+namespace crypto { struct CardState; }
+namespace mica { struct MicaState; }
+namespace platform { class OnceGate; }
+// clang-format on
+
+namespace core {
+
+struct Process {
+    Slot<platform::OnceGate> startup;      // the one-time start-up, retried after a failure
+    host::Callback hostCallback = nullptr; // captured at -1 and -200
+    Seams seams;                           // clock, identifiers, environment, HTTP
+    Slot<logger::LoggerState> log;         // the logger's configuration
+    utils::json::JsonValue parameters;     // the host's run-time parameters
+    std::string caFilePath;                // fixed at start-up
+    ReaderAssignment readers;              // the Vitale and CPS resources
+    Slot<sc::ReaderState> readerLibrary;   // the reader library's table and sessions
+    Slot<crypto::CardState> card;          // the card library, the card session, the stored CPS code
+    Slot<mica::MicaState> mica;            // MICA's table and library
+};
+
+Process& process();
+
+// Tests only: every piece back to its state at load (the card session and libraries are released).
+void resetProcess();
+
+} // namespace core

@@ -1,0 +1,31 @@
+#pragma once
+// The card's PKCS#11 library: the file found among the candidates and its function list, reached only
+// through C_GetFunctionList. Loading is apart from the session so that a test can hand a session a
+// function list of its own, with no library loaded.
+
+#include "crypto/pkcs11_types.h"
+#include "platform/dynamic_library.h"
+
+#include <functional>
+
+namespace crypto {
+
+class CardLibrary {
+public:
+    // Loads the first candidate that loads and takes its function list. Throws crypto::Exception
+    // ("Impossible de charger la cryptolib.", "... les composants ...", "Erreur de chargement ...").
+    static CardLibrary loadFirstCandidate();
+    // A function list of the caller's (a test double), which must outlive the sessions using it.
+    static CardLibrary withFunctions(pkcs11::CK_FUNCTION_LIST& functions);
+
+    pkcs11::CK_FUNCTION_LIST* functions() const { return functions_; }
+
+private:
+    platform::DynamicLibrary library_;
+    pkcs11::CK_FUNCTION_LIST* functions_ = nullptr;
+};
+
+// What a session calls to get its library; CardLibrary::loadFirstCandidate unless a test says otherwise.
+using CardLibraryLoader = std::function<CardLibrary()>;
+
+} // namespace crypto

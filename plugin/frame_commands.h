@@ -1,0 +1,17 @@
+#pragma once
+// The commands of the plug-in frame itself, and the ones whose services are not built yet.
+
+#include "core/pa_params.h"
+
+void LibKavo_Unused(PaParams params);       // 2: no command, the host still needs a name
+void LibKavo_Close(PaParams params);        // 3
+void LibKavo_GetParameter(PaParams params); // 8
+void LibKavo_SetParameter(PaParams params); // 9
+void LibKavo_VersionInfo(PaParams params);  // 25
+
+void LibKavo_ExecuteTeleservice(PaParams params); // 5
+void LibKavo_BuildSoap(PaParams params);          // 11
+void LibKavo_SendSoap(PaParams params);           // 15
+void LibKavo_ListSerialPorts(PaParams params);    // 29
+void LibKavo_ReadSerialCode(PaParams params);     // 30
+void LibKavo_ReadContactless(PaParams params);    // 31
