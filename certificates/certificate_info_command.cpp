@@ -2,6 +2,7 @@
 
 #include "certificates/certificate_file.h"
 #include "certificates/commands.h"
+#include "core/answers.h"
 #include "core/host.h"
 
 #include <json/value.h>
@@ -39,30 +40,21 @@ Json::Value describe(const sslpp::Certificate& certificate)
     return description;
 }
 
-Json::Value errorAnswer(const std::string& message)
-{
-    Json::Value answer(Json::objectValue);
-    answer["status"] = "error";
-    answer["error"] = message.empty() ? "Unknown exception" : message;
-    return answer;
-}
-
 Json::Value certificateInfo(const std::string& source)
 {
     if (source.size() <= 4 || !source.starts_with(kFilePrefix))
-        return errorAnswer("Certificate not found");
+        return answers::json::error("Certificate not found");
     const std::string path = source.substr(kFilePrefix.size());
     try {
         const sslpp::Certificate certificate = certificates::readCertificateFile(
             std::filesystem::path(std::u8string(path.begin(), path.end())));
-        Json::Value answer(Json::objectValue);
-        answer["status"] = "ok";
+        Json::Value answer = answers::json::status("ok");
         answer["certificate"] = describe(certificate);
         return answer;
     } catch (const std::exception& e) {
-        return errorAnswer(e.what());
+        return answers::json::error(e.what());
     } catch (...) {
-        return errorAnswer({});
+        return answers::json::error("");
     }
 }
 

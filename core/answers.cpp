@@ -1,5 +1,7 @@
 #include "core/answers.h"
 
+#include "core/plugin_exception.h"
+
 namespace {
 
 std::string quoteEscaped(std::string_view value)
@@ -99,3 +101,36 @@ std::string errorText(std::string_view message, std::optional<std::int32_t> code
 }
 
 } // namespace answers
+
+namespace answers::json {
+
+Json::Value status(std::string_view status)
+{
+    Json::Value answer(Json::objectValue);
+    answer["status"] = std::string(status);
+    return answer;
+}
+
+Json::Value ok(Json::Value result)
+{
+    Json::Value answer = status("ok");
+    answer["result"] = std::move(result);
+    return answer;
+}
+
+Json::Value error(std::string_view message)
+{
+    Json::Value answer = status("error");
+    answer["error"] = message.empty() ? std::string("Unknown exception") : std::string(message);
+    return answer;
+}
+
+Json::Value error(const PluginException& e)
+{
+    Json::Value answer = status("error");
+    answer["error"]["what"] = e.message();
+    answer["error"]["code"] = e.code();
+    return answer;
+}
+
+} // namespace answers::json

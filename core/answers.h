@@ -1,6 +1,14 @@
 #pragma once
-// JSON answers assembled by hand, members in the order given and no white space. Text values only get
-// a backslash before each double quote; integers keep the signedness and width of their field.
+// The two vocabularies of JSON answers, and the "err:" text of the exception frame.
+//
+// Which form a command uses: a command answering a reader-library record (16 to 24) writes it by hand
+// (HandJson, answers::), members in the order given; every other JSON command builds a Json::Value with
+// answers::json and hands it to host::answerJson, which writes the members sorted by key.
+//
+// Hand-built: no white space; text values only get a backslash before each double quote; integers keep
+// the signedness and width of their field.
+
+#include <json/value.h>
 
 #include <concepts>
 #include <cstdint>
@@ -40,3 +48,19 @@ std::string cpsControlError(std::uint16_t returnCode, std::uint16_t errorCode, s
 std::string errorText(std::string_view message, std::optional<std::int32_t> code = std::nullopt);
 
 } // namespace answers
+
+class PluginException;
+
+// Answers written by the JSON library: "status" is "ok", "warn" or "error", the payload under "result".
+namespace answers::json {
+
+// {"status": status}
+Json::Value status(std::string_view status);
+// {"status":"ok","result": result}
+Json::Value ok(Json::Value result);
+// {"status":"error","error": message}, "Unknown exception" standing in for an empty message.
+Json::Value error(std::string_view message);
+// {"status":"error","error":{"what": message,"code": code}}, for a PluginException a command caught itself.
+Json::Value error(const PluginException& e);
+
+} // namespace answers::json

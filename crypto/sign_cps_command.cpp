@@ -1,5 +1,6 @@
 // Command 27: the card's data objects under a label, decoded into JSON.
 
+#include "core/answers.h"
 #include "core/host.h"
 #include "core/plugin_exception.h"
 #include "core/reader_assignment.h"
@@ -15,13 +16,6 @@
 
 namespace {
 
-Json::Value answer(const char* status)
-{
-    Json::Value value(Json::objectValue);
-    value["status"] = status;
-    return value;
-}
-
 // Opens the session when needed, and logs in for private objects when a valid code is stored. A failure
 // is answered by the command itself; the code is forgotten so that a refused code is never tried again.
 bool prepareSession(const PaParams& params, crypto::Session& session, bool wantsPrivate)
@@ -35,14 +29,10 @@ bool prepareSession(const PaParams& params, crypto::Session& session, bool wants
         return true;
     } catch (const crypto::Exception& e) {
         code.forget();
-        Json::Value failed = answer("error");
-        failed["error"] = e.message();
-        host::answerJson(params, failed);
+        host::answerJson(params, answers::json::error(e.message()));
     } catch (const PluginException& e) {
         code.forget();
-        Json::Value failed = answer("error");
-        failed["error"] = e.message();
-        host::answerJson(params, failed);
+        host::answerJson(params, answers::json::error(e.message()));
     }
     return false;
 }
@@ -62,7 +52,7 @@ void LibKavo_SignCPS(PaParams params)
 
     const auto found = session->findDataObjects({crypto::pkcs11::CKO_DATA, wantsPrivate, label});
     if (const auto* rv = std::get_if<crypto::pkcs11::CK_RV>(&found)) {
-        Json::Value failed = answer("error");
+        Json::Value failed = answers::json::status("error");
         failed["error"]["description"] = "Cryptoki error";
         failed["error"]["code"] = static_cast<Json::UInt64>(*rv);
         host::answerJson(params, failed);
@@ -70,15 +60,14 @@ void LibKavo_SignCPS(PaParams params)
     }
     const auto& values = std::get<std::vector<crypto::Bytes>>(found);
     if (values.empty()) {
-        Json::Value empty = answer("warn");
+        Json::Value empty = answers::json::status("warn");
         empty["warn"] = "Objet vide ou non trouvé";
         empty["result"] = Json::Value(Json::arrayValue);
         host::answerJson(params, empty);
         return;
     }
-    Json::Value ok = answer("ok");
-    ok["result"] = Json::Value(Json::arrayValue);
+    Json::Value decoded(Json::arrayValue);
     for (const auto& value : values)
-        ok["result"].append(crypto::decodeDataObject(value, format));
-    host::answerJson(params, ok);
+        decoded.append(crypto::decodeDataObject(value, format));
+    host::answerJson(params, answers::json::ok(std::move(decoded)));
 }

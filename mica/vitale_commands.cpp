@@ -1,5 +1,6 @@
 // Commands 4 and 26: the ones that reach MICA directly.
 
+#include "core/answers.h"
 #include "core/host.h"
 #include "core/plugin_exception.h"
 #include "core/reader_assignment.h"
@@ -13,29 +14,6 @@
 
 #include <cstring>
 
-namespace {
-
-Json::Value checkFailure(const PluginException& e)
-{
-    Json::Value error(Json::objectValue);
-    error["what"] = e.message();
-    error["code"] = e.code();
-    Json::Value answer(Json::objectValue);
-    answer["status"] = "error";
-    answer["error"] = error;
-    return answer;
-}
-
-Json::Value checkFailure(const std::exception& e)
-{
-    Json::Value answer(Json::objectValue);
-    answer["status"] = "error";
-    answer["error"] = *e.what() ? e.what() : "Unknown exception";
-    return answer;
-}
-
-} // namespace
-
 void LibKavo_MicaVersion(PaParams params)
 {
     char version[mica::kVersionBufferSize] = {};
@@ -47,15 +25,14 @@ void LibKavo_MicaVersion(PaParams params)
 
 void LibKavo_CheckVitale(PaParams params)
 {
-    Json::Value answer(Json::objectValue);
+    Json::Value answer;
     try {
         mica::verifyVitale(host::readTextUtf8(params, 1), core::readerAssignment().applied.vitale);
-        answer["status"] = "ok";
-        answer["result"] = true;
+        answer = answers::json::ok(true);
     } catch (const PluginException& e) {
-        answer = checkFailure(e);
+        answer = answers::json::error(e);
     } catch (const std::exception& e) {
-        answer = checkFailure(e);
+        answer = answers::json::error(e.what());
     }
     host::answerJson(params, answer);
 }

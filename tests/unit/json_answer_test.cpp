@@ -1,4 +1,7 @@
 #include "core/answers.h"
+#include "core/plugin_exception.h"
+
+#include <json/writer.h>
 
 #include <gtest/gtest.h>
 
@@ -50,6 +53,26 @@ INSTANTIATE_TEST_SUITE_P(
         AnswerCase{"line_break_kept", answers::errorText("ligne 1\nligne 2"), "err:{\"message\":\"ligne 1\nligne 2\"}"},
         AnswerCase{"utf8_untouched", answers::errorText("Session cryptographique non initialisée."),
                    R"(err:{"message":"Session cryptographique non initialisée."})"}),
+    [](const auto& info) { return info.param.name; });
+
+std::string written(const Json::Value& value)
+{
+    Json::StreamWriterBuilder builder;
+    builder["indentation"] = "";
+    return Json::writeString(builder, value);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LibraryBuilt, HandBuiltAnswers,
+    ::testing::Values(AnswerCase{"status", written(answers::json::status("warn")), R"({"status":"warn"})"},
+                      AnswerCase{"ok_result", written(answers::json::ok(true)), R"({"result":true,"status":"ok"})"},
+                      AnswerCase{"error_text", written(answers::json::error("Certificate not found")),
+                                 R"({"error":"Certificate not found","status":"error"})"},
+                      AnswerCase{"error_without_message", written(answers::json::error("")),
+                                 R"({"error":"Unknown exception","status":"error"})"},
+                      AnswerCase{"error_of_plugin_exception",
+                                 written(answers::json::error(PluginException("Carte Vitale absente", 3))),
+                                 R"({"error":{"code":3,"what":"Carte Vitale absente"},"status":"error"})"}),
     [](const auto& info) { return info.param.name; });
 
 } // namespace
