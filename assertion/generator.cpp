@@ -1,9 +1,9 @@
 #include "assertion/generator.h"
 
 #include "assertion/health_extensions.h"
-#include "assertion/issue_instant.h"
-#include "platform/uuid.h"
+#include "core/seams.h"
 #include "utils/encoding.h"
+#include "utils/time.h"
 
 #include <openssl/obj_mac.h>
 
@@ -50,7 +50,7 @@ void Generator::build(const std::string& templateText)
     issuer_ = pugi::xml_node();
     prefix_.clear();
     signedInfo_.clear();
-    const std::string issueInstant = issueInstantText(std::chrono::system_clock::now());
+    const std::string issueInstant = utils::utcSecondsText(core::now());
     if (templateText.empty())
         buildOwn(issueInstant);
     else
@@ -59,7 +59,7 @@ void Generator::build(const std::string& templateText)
 
 void Generator::buildOwn(const std::string& issueInstant)
 {
-    id_ = "_" + platform::randomUuid();
+    id_ = "_" + core::newUuid();
     pugi::xml_node root = document_.append_child("Assertion");
     root.append_attribute("xmlns").set_value("urn:oasis:names:tc:SAML:2.0:assertion");
     root.append_attribute("ID").set_value(id_.c_str());

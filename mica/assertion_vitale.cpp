@@ -1,16 +1,16 @@
 #include "mica/assertion_vitale.h"
 
+#include "core/seams.h"
 #include "log/logger.h"
 #include "mica/binding.h"
 #include "mica/mica_api.h"
-#include "platform/uuid.h"
-
-#include <date/date.h>
+#include "utils/time.h"
 
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
+#include <system_error>
 
 namespace mica {
 
@@ -88,29 +88,14 @@ std::string normaliseNameId(std::string_view serial)
     return std::string(kNameIdLength - serial.size(), '0') + std::string(serial);
 }
 
-std::string issueInstantText(std::chrono::system_clock::time_point when)
-{
-    const auto milliseconds = date::floor<std::chrono::milliseconds>(when);
-    const auto day = date::floor<date::days>(milliseconds);
-    const date::year_month_day calendar{day};
-    const date::hh_mm_ss time{milliseconds - day};
-    char text[80]; // room for any int the fields could hold
-    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", static_cast<int>(calendar.year()),
-                  static_cast<int>(static_cast<unsigned>(calendar.month())),
-                  static_cast<int>(static_cast<unsigned>(calendar.day())), static_cast<int>(time.hours().count()),
-                  static_cast<int>(time.minutes().count()), static_cast<int>(time.seconds().count()),
-                  static_cast<int>(time.subseconds().count()));
-    return text;
-}
-
 std::string genereUUID()
 {
-    platform::Guid guid;
     std::string id;
-    if (const int status = platform::generateGuid(guid); status != 0)
-        logger::printfError("Erreur lors de _CFGenerateUUID : %d \n", status);
-    else
-        id = "_" + platform::guidText(guid);
+    try {
+        id = "_" + core::newUuid();
+    } catch (const std::system_error& e) {
+        logger::printfError("Erreur lors de _CFGenerateUUID : %d \n", e.code().value());
+    }
     logger::printfTrace("genereUUID(id) => %s\n", id.c_str());
     return id;
 }
@@ -152,7 +137,7 @@ std::uint16_t buildAssertionVitale(const AssertionPieces& pieces, std::span<char
 std::uint16_t createAssertionVitale(const std::string& resource, const std::string& issuer, std::span<char> output)
 {
     char serial[kSerialBufferSize] = {};
-    const std::string issueInstant = issueInstantText(std::chrono::system_clock::now());
+    const std::string issueInstant = utils::utcMillisecondsText(core::now());
     const std::string id = genereUUID();
     // The caller checked the card just before; only the serial number matters here.
     unsigned char state = 0;

@@ -20,9 +20,6 @@ inline constexpr std::uint16_t kAssertionTooLong = 65534;
 // The NameID: exactly 12 characters, left-padded with 0 or reduced to the last 12.
 std::string normaliseNameId(std::string_view serial);
 
-// "YYYY-MM-DDThh:mm:ss.mmmZ" in UTC.
-std::string issueInstantText(std::chrono::system_clock::time_point when);
-
 // "_" and a random GUID in lower-case hexadecimal groups 8-4-4-4-12; empty when no GUID could be made.
 std::string genereUUID();
 

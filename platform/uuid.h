@@ -20,7 +20,7 @@ int generateGuid(Guid& guid);
 // "xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx" in lower-case hexadecimal.
 std::string guidText(const Guid& guid);
 
-// A fresh random GUID in its text form; throws std::runtime_error when the system gives none.
+// A fresh random GUID in its text form; throws std::system_error with the system's status when it gives none.
 std::string randomUuid();
 
 } // namespace platform

@@ -1,8 +1,8 @@
 #include "platform/uuid.h"
 
 #include <cstdio>
-#include <stdexcept>
 #include <string>
+#include <system_error>
 
 namespace platform {
 
@@ -19,7 +19,7 @@ std::string randomUuid()
 {
     Guid guid;
     if (const int status = generateGuid(guid); status != 0)
-        throw std::runtime_error("Failed to generate a UUID: status " + std::to_string(status));
+        throw std::system_error(status, std::system_category(), "Failed to generate a UUID");
     return guidText(guid);
 }
 

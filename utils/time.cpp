@@ -6,13 +6,15 @@
 #include <date/tz.h>
 #include <fmt/format.h>
 
+#include <fmt/chrono.h>
+
+#include <cstdio>
+#include <ctime>
 #include <stdexcept>
 
 namespace utils {
 
-TickTime nowTicks() { return std::chrono::floor<Ticks>(std::chrono::system_clock::now()); }
-
-std::string localTimestamp() { return localTimestamp(nowTicks()); }
+TickTime toTicks(std::chrono::system_clock::time_point when) { return std::chrono::floor<Ticks>(when); }
 
 std::string localTimestamp(TickTime when)
 {
@@ -23,8 +25,6 @@ std::string localTimestamp(TickTime when)
                        fields.tm_mday, fields.tm_hour, fields.tm_min, fields.tm_sec, micros);
 }
 
-std::string utcStamp(std::string_view format) { return utcStamp(format, std::chrono::system_clock::now()); }
-
 std::string utcStamp(std::string_view format, std::chrono::system_clock::time_point when)
 {
     const date::time_zone* zone = date::locate_zone("GMT");
@@ -32,6 +32,47 @@ std::string utcStamp(std::string_view format, std::chrono::system_clock::time_po
         throw std::runtime_error("zoned_time constructed with a time zone pointer == nullptr");
     const date::zoned_time zoned(zone, std::chrono::floor<std::chrono::seconds>(when));
     return date::format(std::string(format), zoned);
+}
+
+std::string utcSecondsText(std::chrono::sys_seconds when)
+{
+    using namespace std::chrono;
+    static constexpr date::sys_days kFirst{date::year::min() / date::January / 1};
+    static constexpr date::sys_days kLast{date::year::max() / date::December / 31};
+    if (when < kFirst || when >= kLast + date::days{1})
+        throw std::runtime_error("time_t value out of range");
+
+    const auto day = floor<date::days>(when);
+    const date::year_month_day ymd{day};
+    const date::hh_mm_ss<seconds> time{when - day};
+    std::tm fields{};
+    fields.tm_year = static_cast<int>(ymd.year()) - 1900;
+    fields.tm_mon = static_cast<int>(static_cast<unsigned>(ymd.month())) - 1;
+    fields.tm_mday = static_cast<int>(static_cast<unsigned>(ymd.day()));
+    fields.tm_hour = static_cast<int>(time.hours().count());
+    fields.tm_min = static_cast<int>(time.minutes().count());
+    fields.tm_sec = static_cast<int>(time.seconds().count());
+    return fmt::format("{:%Y-%m-%dT%H:%M:%SZ}", fields);
+}
+
+std::string utcSecondsText(std::chrono::system_clock::time_point when)
+{
+    return utcSecondsText(std::chrono::floor<std::chrono::seconds>(when));
+}
+
+std::string utcMillisecondsText(std::chrono::system_clock::time_point when)
+{
+    const auto milliseconds = date::floor<std::chrono::milliseconds>(when);
+    const auto day = date::floor<date::days>(milliseconds);
+    const date::year_month_day calendar{day};
+    const date::hh_mm_ss time{milliseconds - day};
+    char text[80]; // room for any int the fields could hold
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", static_cast<int>(calendar.year()),
+                  static_cast<int>(static_cast<unsigned>(calendar.month())),
+                  static_cast<int>(static_cast<unsigned>(calendar.day())), static_cast<int>(time.hours().count()),
+                  static_cast<int>(time.minutes().count()), static_cast<int>(time.seconds().count()),
+                  static_cast<int>(time.subseconds().count()));
+    return text;
 }
 
 std::string logClockText(TickTime when) { return date::format("%Y-%m-%d %H:%M:%S", when); }

@@ -1,8 +1,8 @@
 // The professional's assertion built from a certificate: the plug-in's own form and templates.
 
-#include "assertion/issue_instant.h"
 #include "tests/support/test_certificates.h"
 #include "tests/unit/pem_generator.h"
+#include "utils/time.h"
 
 #include <gtest/gtest.h>
 
@@ -53,8 +53,7 @@ TEST(OwnAssertion, CarriesTheCertificateFacts)
         << root.attribute("ID").value();
     EXPECT_EQ(generator.id(), root.attribute("ID").value());
     const std::string instant = root.attribute("IssueInstant").value();
-    EXPECT_TRUE(instant == assertion::issueInstantText(before) || instant == assertion::issueInstantText(after))
-        << instant;
+    EXPECT_TRUE(instant == utils::utcSecondsText(before) || instant == utils::utcSecondsText(after)) << instant;
 
     EXPECT_EQ(childNames(root), (std::vector<std::string>{"Issuer", "Subject"}));
     const pugi::xml_node issuer = root.child("Issuer");
@@ -209,7 +208,7 @@ struct InstantCase {
 
 class IssueInstant : public ::testing::TestWithParam<InstantCase> {};
 
-TEST_P(IssueInstant, IsUtcAtWholeSeconds) { EXPECT_EQ(assertion::issueInstantText(GetParam().when), GetParam().expected); }
+TEST_P(IssueInstant, IsUtcAtWholeSeconds) { EXPECT_EQ(utils::utcSecondsText(GetParam().when), GetParam().expected); }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, IssueInstant,
@@ -224,7 +223,7 @@ TEST(IssueInstant, UnrepresentableTimeFails)
 {
     for (const auto when : {std::chrono::sys_seconds::max(), std::chrono::sys_seconds::min()}) {
         try {
-            assertion::issueInstantText(when);
+            utils::utcSecondsText(when);
             FAIL() << "no error";
         } catch (const std::runtime_error& e) {
             EXPECT_STREQ(e.what(), "time_t value out of range");
@@ -236,7 +235,7 @@ TEST(IssueInstant, DropsFractionsOfASecond)
 {
     const auto when = std::chrono::system_clock::time_point{std::chrono::seconds{1709283907}} +
                       std::chrono::milliseconds{999};
-    EXPECT_EQ(assertion::issueInstantText(when), "2024-03-01T09:05:07Z");
+    EXPECT_EQ(utils::utcSecondsText(when), "2024-03-01T09:05:07Z");
 }
 
 } // namespace

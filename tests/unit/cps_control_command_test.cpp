@@ -30,7 +30,7 @@ protected:
 
     void TearDown() override
     {
-        code().setClock([] { return utils::nowTicks().time_since_epoch().count(); });
+        code().setClock([] { return utils::toTicks(std::chrono::system_clock::now()).time_since_epoch().count(); });
         code().forget();
         ::unsetenv("APILEC_SIM_SCENARIO");
     }

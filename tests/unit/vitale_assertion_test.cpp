@@ -1,5 +1,6 @@
 #include "mica/assertion_vitale.h"
 #include "mica/mica_api.h"
+#include "utils/time.h"
 
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
@@ -36,8 +37,8 @@ INSTANTIATE_TEST_SUITE_P(Serials, NameId,
 TEST(IssueInstant, HasMillisecondsAndEndsWithZ)
 {
     const auto when = sys_days{2025y / March / 2} + 9h + 5min + 3s + 7ms;
-    EXPECT_EQ(mica::issueInstantText(when), "2025-03-02T09:05:03.007Z");
-    EXPECT_EQ(mica::issueInstantText(sys_days{1999y / December / 31} + 23h + 59min + 59s + 999ms + 999us),
+    EXPECT_EQ(utils::utcMillisecondsText(when), "2025-03-02T09:05:03.007Z");
+    EXPECT_EQ(utils::utcMillisecondsText(sys_days{1999y / December / 31} + 23h + 59min + 59s + 999ms + 999us),
               "1999-12-31T23:59:59.999Z");
 }
 
