@@ -67,13 +67,13 @@ std::u16string readText(const PaParams& params, int n)
 
 std::string readTextUtf8(const PaParams& params, int n) { return utils::utf16ToUtf8(readText(params, n)); }
 
-Json::Value readJson(const PaParams& params, int n)
+utils::json::JsonValue readJson(const PaParams& params, int n)
 {
     const std::string text = readTextUtf8(params, n);
     Json::Value value;
     std::string errors;
     jsonReader().parse(text.data(), text.data() + text.size(), &value, &errors);
-    return value;
+    return utils::json::JsonValue(std::move(value));
 }
 
 // The host replaces the result's text and hands the updated value back in the same field.

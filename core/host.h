@@ -3,6 +3,8 @@
 
 #include "core/pa_params.h"
 
+#include "utils/json/json.h"
+
 #include <json/value.h>
 
 #include <cstdint>
@@ -18,7 +20,7 @@ std::int32_t readInteger(const PaParams& params, int n);
 std::u16string readText(const PaParams& params, int n);
 std::string readTextUtf8(const PaParams& params, int n);
 // Parsed leniently: invalid JSON gives what was read before the error, the empty text a null value.
-Json::Value readJson(const PaParams& params, int n);
+utils::json::JsonValue readJson(const PaParams& params, int n);
 
 void answerText(const PaParams& params, std::u16string_view text);
 void answerText(const PaParams& params, std::string_view utf8);

@@ -3,6 +3,7 @@
 #include "core/plugin_exception.h"
 #include "crypto/exception.h"
 #include "log/logger.h"
+#include "utils/secret.h"
 
 #include <algorithm>
 #include <regex>
@@ -93,12 +94,6 @@ std::string_view CpsCode::digits() const
     return {digits_.data(), digits_.size()};
 }
 
-// Written through a volatile pointer so the compiler cannot drop the clearing of memory it sees as dead.
-void CpsCode::wipe()
-{
-    volatile char* bytes = digits_.data();
-    for (size_t i = 0; i < digits_.size(); ++i)
-        bytes[i] = 0;
-}
+void CpsCode::wipe() { utils::wipe(digits_.data(), digits_.size()); }
 
 } // namespace crypto

@@ -7,28 +7,13 @@
 #include "crypto/cps_code.h"
 #include "crypto/exception.h"
 #include "crypto/session.h"
-
-namespace {
-
-void wipe(std::string& text)
-{
-    volatile char* bytes = text.data();
-    for (std::size_t i = 0; i < text.size(); ++i)
-        bytes[i] = 0;
-}
-
-} // namespace
+#include "utils/secret.h"
 
 void LibKavo_SetCodeCPS(PaParams params)
 {
     std::string code = host::readTextUtf8(params, 2);
-    try {
-        crypto::CpsCode::instance().store(code);
-    } catch (...) {
-        wipe(code);
-        throw;
-    }
-    wipe(code);
+    const utils::WipeOnExit wiped(code);
+    crypto::CpsCode::instance().store(code);
     host::answerText(params, "");
 }
 

@@ -6,8 +6,9 @@
 #include "crypto/commands.h"
 #include "crypto/cps_code.h"
 #include "sc/reader_api.h"
+#include "utils/secret.h"
 
-#include <json/value.h>
+#include "utils/json/json.h"
 
 #include <variant>
 
@@ -15,10 +16,12 @@ namespace {
 
 // The code given with the command, else the stored digits, expired or not. Forgotten digits are gone:
 // the command refuses rather than present the card a code it knows nothing of.
-std::string codeToPresent(const Json::Value& options)
+std::string codeToPresent(const utils::json::JsonValue& options)
 {
-    if (options.isObject() && options.isMember("code_cps"))
-        return options["code_cps"].asString();
+    if (options.get()->isObject()) {
+        if (const auto given = options.find("code_cps"))
+            return given->asString();
+    }
     const auto& stored = crypto::CpsCode::instance();
     if (!stored.digits().empty())
         return std::string(stored.digits());
@@ -38,13 +41,6 @@ std::string controlAnswer(const sc::ControlCPS& control)
                                  .str());
 }
 
-void wipe(std::string& text)
-{
-    volatile char* bytes = text.data();
-    for (std::size_t i = 0; i < text.size(); ++i)
-        bytes[i] = 0;
-}
-
 } // namespace
 
 void LibKavo_ApiLecControlCPS(PaParams params)
@@ -52,13 +48,10 @@ void LibKavo_ApiLecControlCPS(PaParams params)
     const std::int32_t handle = host::readInteger(params, 1);
     std::string code = codeToPresent(host::readJson(params, 2));
     std::variant<sc::ControlCPS, sc::ErrControlCPS> outcome;
-    try {
+    {
+        const utils::WipeOnExit wiped(code);
         outcome = sc::controlCps(handle, code);
-    } catch (...) {
-        wipe(code);
-        throw;
     }
-    wipe(code);
     if (const auto* control = std::get_if<sc::ControlCPS>(&outcome)) {
         host::answerText(params, controlAnswer(*control));
         return;

@@ -5,6 +5,7 @@
 #include "crypto/library_call.h"
 #include "crypto/return_values.h"
 #include "log/logger.h"
+#include "utils/secret.h"
 
 #include <algorithm>
 #include <array>
@@ -198,9 +199,7 @@ void Session::login(const CpsCode& code)
     const CK_RV rv = callLibrary("C_Login", api().C_Login, handle_, CKU_USER, pin.data(),
                                  static_cast<CK_ULONG>(pin.size()));
     // The copy of the code does not outlive the call.
-    volatile CK_UTF8CHAR* bytes = pin.data();
-    for (std::size_t i = 0; i < pin.size(); ++i)
-        bytes[i] = 0;
+    utils::wipe(pin.data(), pin.size());
 
     if (rv == CKR_OK || rv == CKR_USER_ALREADY_LOGGED_IN) {
         state_ |= kLoggedIn;

@@ -42,7 +42,8 @@ bool prepareSession(const PaParams& params, crypto::Session& session, bool wants
 void LibKavo_SignCPS(PaParams params)
 {
     const std::string label = host::readTextUtf8(params, 1);
-    const Json::Value options = host::readJson(params, 2);
+    // Every option has a default: jsoncpp's lookups with a default say it best.
+    const Json::Value options = *host::readJson(params, 2).get();
     const bool wantsPrivate = options.isObject() && options.get("private", false).asBool();
     const Json::Value format = options.isObject() ? options.get("format", Json::Value()) : Json::Value();
 

@@ -1,5 +1,9 @@
 #include "utils/encoding.h"
 
+#include <openssl/evp.h>
+
+#include <algorithm>
+
 namespace utils {
 
 namespace {
@@ -110,26 +114,16 @@ std::u16string utf8ToUtf16(std::string_view text)
 
 std::string encodeBase64(std::span<const std::uint8_t> bytes)
 {
-    static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     std::string out;
-    out.reserve((bytes.size() + 2) / 3 * 4);
-    size_t i = 0;
-    for (; i + 2 < bytes.size(); i += 3) {
-        const std::uint32_t group = (bytes[i] << 16) | (bytes[i + 1] << 8) | bytes[i + 2];
-        out += kAlphabet[(group >> 18) & 0x3F];
-        out += kAlphabet[(group >> 12) & 0x3F];
-        out += kAlphabet[(group >> 6) & 0x3F];
-        out += kAlphabet[group & 0x3F];
-    }
-    const size_t rest = bytes.size() - i;
-    if (rest > 0) {
-        std::uint32_t group = bytes[i] << 16;
-        if (rest == 2)
-            group |= bytes[i + 1] << 8;
-        out += kAlphabet[(group >> 18) & 0x3F];
-        out += kAlphabet[(group >> 12) & 0x3F];
-        out += rest == 2 ? kAlphabet[(group >> 6) & 0x3F] : '=';
-        out += '=';
+    // EVP_EncodeBlock takes an int length; larger inputs go in whole groups of three bytes.
+    constexpr std::size_t kChunk = 3 * 256 * 1024;
+    for (std::size_t at = 0; at < bytes.size(); at += kChunk) {
+        const std::size_t length = std::min(kChunk, bytes.size() - at);
+        const std::size_t start = out.size();
+        out.resize(start + (length + 2) / 3 * 4 + 1);
+        const int written = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data() + start), bytes.data() + at,
+                                            static_cast<int>(length));
+        out.resize(start + static_cast<std::size_t>(written));
     }
     return out;
 }

@@ -1,4 +1,5 @@
 #include "utils/encoding.h"
+#include "utils/secret.h"
 
 #include <gtest/gtest.h>
 
@@ -90,5 +91,27 @@ INSTANTIATE_TEST_SUITE_P(
                                  "eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4"
                                  "eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eA=="}),
     [](const auto& info) { return info.param.name; });
+
+// Inputs are encoded in pieces; the text must not show where one piece ends.
+TEST(Base64Large, IsOneUnbrokenText)
+{
+    std::string bytes(3 * 256 * 1024 * 2 + 7, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<char>(i * 131 % 251);
+    const std::string text = utils::encodeBase64(bytes);
+    ASSERT_EQ(text.size(), (bytes.size() + 2) / 3 * 4);
+    EXPECT_EQ(text.find('='), text.size() - 2) << "padding only at the very end";
+    const std::string piece = bytes.substr(3 * 256 * 1024 - 3, 9);
+    EXPECT_EQ(text.substr((3 * 256 * 1024 - 3) / 3 * 4, 12), utils::encodeBase64(piece));
+}
+
+TEST(Secret, IsWipedWhenTheScopeEnds)
+{
+    std::string code = "7391";
+    {
+        const utils::WipeOnExit wiped(code);
+    }
+    EXPECT_EQ(code, std::string(4, '\0'));
+}
 
 } // namespace
