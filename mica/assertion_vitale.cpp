@@ -92,7 +92,8 @@ std::string genereUUID()
 {
     std::string id;
     try {
-        id = "_" + core::newUuid();
+        const std::string uuid = core::newUuid();
+        id = "_" + uuid;
     } catch (const std::system_error& e) {
         logger::printfError("Erreur lors de _CFGenerateUUID : %d \n", e.code().value());
     }

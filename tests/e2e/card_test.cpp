@@ -83,11 +83,10 @@ TEST_F(Card, PinOpensALoggedInSessionOnce)
     EXPECT_EQ(std::count_if(messages.begin(), messages.end(),
                             [&](const std::string& m) { return m.rfind(chosen, 0) == 0; }),
               2);
+    std::string slot = " ";
+    slot += card_.card().description["slot_description"].asString();
     EXPECT_NE(std::find_if(messages.begin(), messages.end(),
-                           [&](const std::string& m) {
-                               return m.rfind(chosen, 0) == 0 &&
-                                      m.ends_with(" " + card_.card().description["slot_description"].asString());
-                           }),
+                           [&](const std::string& m) { return m.rfind(chosen, 0) == 0 && m.ends_with(slot); }),
               messages.end());
 }
 
