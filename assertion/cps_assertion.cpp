@@ -52,6 +52,7 @@ std::string signedOwnAssertion(const std::string& hostElements)
 
 std::string signedTemplateAssertion(const std::string& templateText)
 {
+    Generator::checkTemplate(templateText);
     GeneratorCPS generator;
     generator.setSession(openedSession());
     generator.build(templateText);

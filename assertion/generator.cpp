@@ -1,14 +1,15 @@
 #include "assertion/generator.h"
 
 #include "assertion/health_extensions.h"
+#include "core/plugin_exception.h"
 #include "core/seams.h"
 #include "utils/encoding.h"
 #include "utils/time.h"
+#include "xml/names.h"
 
 #include <openssl/obj_mac.h>
 
 #include <chrono>
-#include <regex>
 #include <sstream>
 #include <stdexcept>
 
@@ -18,18 +19,25 @@ namespace {
 
 constexpr std::string_view kSpecialtyMarker = "~~CodeSpecialite~~";
 
-void replaceAll(std::string& text, std::string_view marker, const std::string& value)
+// In one pass: replacing in place moves the rest of the text at every marker.
+std::string replaceAll(std::string_view text, std::string_view marker, std::string_view value)
 {
-    for (size_t at = text.find(marker); at != std::string::npos; at = text.find(marker, at + value.size()))
-        text.replace(at, marker.size(), value);
+    std::string out;
+    out.reserve(text.size());
+    std::size_t from = 0;
+    for (std::size_t at = text.find(marker); at != std::string_view::npos; at = text.find(marker, from)) {
+        out.append(text, from, at - from).append(value);
+        from = at + marker.size();
+    }
+    return out.append(text, from);
 }
 
-// "saml2:" for a root named "saml2:Assertion".
-std::string rootPrefix(const char* rootName)
+// "saml2:" for a root named "saml2:Assertion", "" for a name without a prefix. The name is the host's
+// text: split at the colon, never matched by a back-tracking expression.
+std::string rootPrefix(std::string_view rootName)
 {
-    static const std::regex kPrefixed(R"((\w+:)\w+)");
-    std::cmatch match;
-    return std::regex_match(rootName, match, kPrefixed) ? match[1].str() : std::string();
+    const std::string_view prefix = xml::prefixOf(rootName);
+    return prefix.empty() ? std::string() : std::string(prefix) + ":";
 }
 
 } // namespace
@@ -77,15 +85,25 @@ void Generator::buildOwn(const std::string& issueInstant)
         nameId.text().set(commonName->c_str());
 }
 
+void Generator::checkTemplate(std::string_view templateText)
+{
+    pugi::xml_document document;
+    document.load_buffer(templateText.data(), templateText.size());
+    if (!document.document_element())
+        throw PluginException("Modèle d'assertion invalide : aucun élément XML à signer.", -1);
+}
+
 void Generator::buildFromTemplate(std::string templateText)
 {
     if (templateText.size() >= kSpecialtyMarker.size() && templateText.find(kSpecialtyMarker) != std::string::npos) {
         if (const auto code = specialtyCode(certificate_))
-            replaceAll(templateText, kSpecialtyMarker, *code);
+            templateText = replaceAll(templateText, kSpecialtyMarker, *code);
     }
     document_.load_buffer(templateText.data(), templateText.size());
 
     pugi::xml_node root = document_.document_element();
+    if (!root)
+        checkTemplate(templateText);
     prefix_ = rootPrefix(root.name());
     const std::string issuerName = prefix_ + "Issuer";
     issuer_ = root.child(issuerName.c_str());

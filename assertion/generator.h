@@ -23,6 +23,9 @@ public:
     // Builds the assertion: the plug-in's own one for an empty template, otherwise the template with
     // "~~CodeSpecialite~~" replaced and the Issuer's subject name added. Needs a loaded certificate.
     virtual void build(const std::string& templateText);
+    // Throws PluginException unless the template holds an element to sign (a comment or plain text would
+    // be signed empty).
+    static void checkTemplate(std::string_view templateText);
     // Lets go of the card session the subclass holds.
     virtual void releaseSession() = 0;
     // Base64 of the card's signature of canonicalSignedInfo(); empty when the card is gone.

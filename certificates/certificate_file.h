@@ -8,7 +8,8 @@
 namespace certificates {
 
 // Throws std::runtime_error "File not found" or "Failed parse DER" for a ".der" file, and "Failed open
-// PEM file" or "Failed parse PEM" for any other.
+// PEM file" or "Failed parse PEM" for any other; "Not a regular file" for a pipe or a device, "File too
+// large for a certificate (more than 1 MiB)" beyond 1 MiB.
 sslpp::Certificate readCertificateFile(const std::filesystem::path& path);
 
 } // namespace certificates

@@ -4,6 +4,45 @@
 
 namespace {
 
+// A JSON string's content: quotes, backslashes and control characters escaped, anything else as it is.
+std::string jsonEscaped(std::string_view value)
+{
+    std::string out;
+    out.reserve(value.size() + 2);
+    for (const char c : value) {
+        switch (c) {
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\b':
+            out += "\\b";
+            break;
+        case '\f':
+            out += "\\f";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        default:
+            if (static_cast<unsigned char>(c) < 0x20)
+                out += fmt::format("\\u{:04x}", static_cast<unsigned>(c));
+            else
+                out += c;
+        }
+    }
+    return out;
+}
+
+// The error text's own rule: only quotes get a backslash (backslashes were doubled before).
 std::string quoteEscaped(std::string_view value)
 {
     std::string out;
@@ -43,7 +82,7 @@ HandJson& HandJson::text(std::string_view key, std::string_view value)
 {
     openMember(key);
     body_ += '"';
-    body_ += quoteEscaped(value);
+    body_ += jsonEscaped(value);
     body_ += '"';
     return *this;
 }
@@ -93,8 +132,9 @@ std::string cpsControlError(std::uint16_t returnCode, std::uint16_t errorCode, s
 
 std::string errorText(std::string_view message, std::optional<std::int32_t> code)
 {
+    // Not JSON: a line break stays as it is.
     HandJson json;
-    json.text("message", backslashesDoubled(message));
+    json.raw("message", "\"" + quoteEscaped(backslashesDoubled(message)) + "\"");
     if (code)
         json.integer("code", *code);
     return "err:" + json.str();

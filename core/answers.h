@@ -5,8 +5,8 @@
 // (HandJson, answers::), members in the order given; every other JSON command builds a Json::Value with
 // answers::json and hands it to host::answerJson, which writes the members sorted by key.
 //
-// Hand-built: no white space; text values only get a backslash before each double quote; integers keep
-// the signedness and width of their field.
+// Hand-built: no white space; text values escaped as JSON requires (quote, backslash, control
+// characters), anything else as it is; integers keep the signedness and width of their field.
 
 #include <json/value.h>
 
@@ -44,7 +44,8 @@ std::string warn(std::uint16_t returnCode, std::uint16_t errorCode, std::string_
 std::string error(std::uint16_t returnCode, std::uint16_t errorCode);
 std::string cpsControlError(std::uint16_t returnCode, std::uint16_t errorCode, std::int32_t presentPinCode);
 
-// "err:" followed by {"message":...[,"code":...]}, the message with its backslashes doubled first.
+// "err:" followed by {"message":...[,"code":...]}: the message with its backslashes doubled, then a
+// backslash before each quote; nothing else is escaped (the text is not JSON).
 std::string errorText(std::string_view message, std::optional<std::int32_t> code = std::nullopt);
 
 } // namespace answers

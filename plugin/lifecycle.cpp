@@ -3,6 +3,7 @@
 #include "core/paths.h"
 #include "core/plugin_exception.h"
 #include "core/process.h"
+#include "crypto/cps_code.h"
 #include "crypto/session.h"
 #include "log/logger.h"
 #include "mica/binding.h"
@@ -95,6 +96,8 @@ void shutdown()
     mica::MICA_Terminer();
     curl_global_cleanup();
     crypto::releaseProcessSession();
+    // A host that shuts the plug-in down has no business signing with the code any more.
+    crypto::CpsCode::instance().forget();
     logger::clearConfig();
 }
 

@@ -33,14 +33,26 @@ const Session& sessionFor(std::int32_t handle)
     throw std::out_of_range("invalid unordered_map<K, T> key");
 }
 
-bool handlesLeft() { return table().nextHandle <= kLastHandle; }
+bool handlesLeft() { return table().sessions.size() < kLastHandle; }
+
+// Fresh handles first; once the counter has run out, the lowest handle that is not open.
+std::optional<std::uint16_t> nextFreeHandle()
+{
+    ReaderState& state = table();
+    if (state.nextHandle <= kLastHandle)
+        return static_cast<std::uint16_t>(state.nextHandle++);
+    for (std::uint32_t handle = 1; handle <= kLastHandle; ++handle) {
+        if (!state.sessions.contains(static_cast<std::uint16_t>(handle)))
+            return static_cast<std::uint16_t>(handle);
+    }
+    return std::nullopt;
+}
 
 std::optional<std::uint16_t> addSession(const Session& session)
 {
-    if (!handlesLeft())
-        return std::nullopt;
-    const auto handle = static_cast<std::uint16_t>(table().nextHandle++);
-    table().sessions.emplace(handle, session);
+    const auto handle = nextFreeHandle();
+    if (handle)
+        table().sessions.emplace(*handle, session);
     return handle;
 }
 

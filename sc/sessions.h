@@ -1,6 +1,6 @@
 #pragma once
-// Open reader sessions under the plug-in's own handles. Handles count up from 1 and are never given out
-// twice in a process.
+// Open reader sessions under the plug-in's own handles. Handles count up from 1; once all 65535 were given
+// out, the lowest handle that is not open is given again. An open handle is never given twice.
 
 #include "sc/records.h"
 
@@ -20,7 +20,7 @@ const Session& sessionFor(std::int32_t handle);
 
 // Whether another session can still get a handle of its own.
 bool handlesLeft();
-// Stores the session under the next handle and answers that handle; none once every handle was given out.
+// Stores the session under the next handle and answers that handle; none while every handle is open.
 std::optional<std::uint16_t> addSession(const Session& session);
 // Forgets the session of `handle` and answers it; none when the handle is unknown.
 std::optional<Session> removeSession(std::int32_t handle);

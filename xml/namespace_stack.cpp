@@ -4,50 +4,73 @@
 
 namespace xml {
 
-namespace {
+std::size_t NamespaceStack::unlimited() { return std::list<Frame>().max_size(); }
 
-template <typename Frames, typename Member>
-std::optional<std::string> innermost(const Frames& frames, Member member, const std::string& name)
+void NamespaceStack::add(Index& index, const Declarations& declarations)
 {
-    for (auto frame = frames.rbegin(); frame != frames.rend(); ++frame) {
-        const auto& map = (*frame).*member;
-        if (const auto found = map.find(name); found != map.end())
-            return found->second;
-    }
-    return std::nullopt;
+    for (const auto& [name, value] : declarations)
+        index[name].push_back(value);
 }
 
-} // namespace
+void NamespaceStack::remove(Index& index, const Declarations& declarations)
+{
+    for (const auto& [name, value] : declarations) {
+        auto found = index.find(name);
+        found->second.pop_back();
+        if (found->second.empty())
+            index.erase(found);
+    }
+}
 
-std::size_t NamespaceStack::unlimited() { return std::list<Frame>().max_size(); }
+std::optional<std::string> NamespaceStack::innermost(const Index& index, const std::string& name)
+{
+    const auto found = index.find(name);
+    if (found == index.end())
+        return std::nullopt;
+    return found->second.back();
+}
 
 void NamespaceStack::push(Declarations declared)
 {
     if (frames_.size() >= maxFrames_)
         throw std::length_error("list too long");
+    add(declaredIndex_, declared);
     frames_.push_back({std::move(declared), {}});
 }
 
 void NamespaceStack::pop()
 {
-    if (!frames_.empty())
-        frames_.pop_back();
+    if (frames_.empty())
+        return;
+    remove(declaredIndex_, frames_.back().declared);
+    remove(renderedIndex_, frames_.back().rendered);
+    frames_.pop_back();
+}
+
+void NamespaceStack::clear()
+{
+    frames_.clear();
+    declaredIndex_.clear();
+    renderedIndex_.clear();
 }
 
 void NamespaceStack::setRendered(Declarations rendered)
 {
-    if (!frames_.empty())
-        frames_.back().rendered = std::move(rendered);
+    if (frames_.empty())
+        return;
+    remove(renderedIndex_, frames_.back().rendered);
+    add(renderedIndex_, rendered);
+    frames_.back().rendered = std::move(rendered);
 }
 
 std::optional<std::string> NamespaceStack::declared(const std::string& name) const
 {
-    return innermost(frames_, &Frame::declared, name);
+    return innermost(declaredIndex_, name);
 }
 
 std::optional<std::string> NamespaceStack::rendered(const std::string& name) const
 {
-    return innermost(frames_, &Frame::rendered, name);
+    return innermost(renderedIndex_, name);
 }
 
 } // namespace xml

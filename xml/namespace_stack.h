@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace xml {
 
@@ -23,7 +24,7 @@ public:
     // Throws std::length_error "list too long" when the stack already holds maxFrames frames.
     void push(Declarations declared);
     void pop();
-    void clear() { frames_.clear(); }
+    void clear();
     std::size_t size() const { return frames_.size(); }
 
     // What the innermost frame writes into the canonical form.
@@ -39,8 +40,17 @@ private:
         Declarations declared;
         Declarations rendered;
     };
+    // For each declaration name, its values in the open frames, innermost last: a lookup costs the same
+    // however deep the document.
+    using Index = std::unordered_map<std::string, std::vector<std::string>>;
+
+    static void add(Index& index, const Declarations& declarations);
+    static void remove(Index& index, const Declarations& declarations);
+    static std::optional<std::string> innermost(const Index& index, const std::string& name);
 
     std::list<Frame> frames_;
+    Index declaredIndex_;
+    Index renderedIndex_;
     std::size_t maxFrames_;
 };
 

@@ -154,9 +154,10 @@ TEST_F(Card, ShutdownDropsTheSession)
 {
     const auto result = run({storePin(), call(7), call(-2), call(7), call(6)});
     EXPECT_EQ(result.answer(1), "0");
-    EXPECT_EQ(result.answer(3), errorText("Session cryptographique non initialisée."));
-    // That failure forgot the code.
+    // Shutdown also forgot the code, which the guard of 6 and 7 asks first.
+    EXPECT_EQ(result.answer(3), errorText("Le code CPS n'est pas entré ou a expiré."));
     EXPECT_EQ(result.answer(4), errorText("Le code CPS n'est pas entré ou a expiré."));
+    EXPECT_EQ(count(profile_.logMessages(), "DEBUG: C_CloseSession begin."), 2u) << "trial, shutdown";
 }
 
 TEST_F(Card, CloseDropsTheSessionUntilTheNextCodeIsStored)

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <json/writer.h>
 
 namespace {
@@ -134,6 +136,8 @@ TEST_P(CertificateInfoFailure, AnswersItsOwnError)
     writeFile(files_ / "copy.DER", readFile(testCertificates().holderDer));
     writeFile(files_ / "broken.der", "not a certificate");
     std::filesystem::create_directories(files_ / "folder.der");
+    ASSERT_EQ(::mkfifo((files_ / "pipe.pem").c_str(), 0600), 0);
+    writeFile(files_ / "huge.pem", std::string(1024 * 1024 + 1, 'A'));
     writeFile(files_ / "broken.pem", "-----BEGIN CERTIFICATE-----\nAAAA\n-----END CERTIFICATE-----\n");
     const std::string source =
         expand(GetParam().source, testCertificates().folder.string(), files_.path().string());
@@ -156,7 +160,11 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureCase{"der_file_that_is_no_certificate", "file:{files}/broken.der", "Failed parse DER"},
                       FailureCase{"pem_file_that_is_no_certificate", "file:{files}/broken.pem", "Failed parse PEM"},
                       FailureCase{"folder", "file:{certs}", "Failed open PEM file"},
-                      FailureCase{"folder_named_der", "file:{files}/folder.der", "File not found"}),
+                      FailureCase{"folder_named_der", "file:{files}/folder.der", "File not found"},
+                      FailureCase{"endless_device", "file:/dev/zero", "Not a regular file"},
+                      FailureCase{"named_pipe_nobody_writes", "file:{files}/pipe.pem", "Not a regular file"},
+                      FailureCase{"larger_than_a_certificate", "file:{files}/huge.pem",
+                                  "File too large for a certificate (more than 1 MiB)"}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(CertificateInfo, AnswersAreWrittenByTheJsonLibrary)

@@ -298,3 +298,73 @@ TEST_F(CardAssertion, TemplateCommandWithoutACodeCannotSign)
 }
 
 } // namespace
+
+namespace {
+
+// Templates a buggy or hostile host may send to command 14: each is signed (or refused) without harm.
+std::string longRootName() { return "<" + std::string(1000000, 'r') + " ID=\"_long\"/>"; }
+
+std::string deepDistinctNamespaces()
+{
+    std::string text = R"(<saml2:Assertion xmlns:saml2="urn:oasis:names:tc:SAML:2.0:assertion" ID="_deep">)";
+    constexpr int kDepth = 100000;
+    for (int i = 0; i < kDepth; ++i)
+        text += "<a xmlns:p" + std::to_string(i) + "=\"u" + std::to_string(i) + "\">";
+    for (int i = 0; i < kDepth; ++i)
+        text += "</a>";
+    return text + "</saml2:Assertion>";
+}
+
+std::string manySpecialtyMarkers()
+{
+    std::string markers;
+    for (int i = 0; i < 300000; ++i)
+        markers += "~~CodeSpecialite~~";
+    return R"(<Assertion xmlns="urn:oasis:names:tc:SAML:2.0:assertion" ID="_m"><Code>)" + markers +
+           "</Code></Assertion>";
+}
+
+TEST_F(CardAssertion, HostileTemplatesAreSigned)
+{
+    for (const auto& [name, text] : {std::pair<std::string, std::string>{"long_root_name", longRootName()},
+                                     {"deep_distinct_namespaces", deepDistinctNamespaces()},
+                                     {"many_specialty_markers", manySpecialtyMarkers()}}) {
+        const std::string answer = answerWithCode(call(14, text, ""));
+        pugi::xml_document document;
+        ASSERT_TRUE(document.load_string(answer.c_str(), pugi::parse_default)) << name << ": " << answer.substr(0, 200);
+        const pugi::xml_node root = document.document_element();
+        EXPECT_TRUE(root.find_child([](pugi::xml_node n) { return std::string_view(n.name()).ends_with("Signature"); }))
+            << name;
+        EXPECT_EQ(answer.find("~~CodeSpecialite~~"), std::string::npos) << name;
+    }
+}
+
+TEST_F(CardAssertion, ManySpecialtyMarkersAreEachReplaced)
+{
+    const std::string answer = answerWithCode(call(14, manySpecialtyMarkers(), ""));
+    const std::string code = described()["specialty"].asString();
+    ASSERT_FALSE(code.empty());
+    std::size_t found = 0;
+    for (auto at = answer.find(code); at != std::string::npos; at = answer.find(code, at + code.size()))
+        ++found;
+    EXPECT_EQ(found, 300000u);
+}
+
+TEST_F(CardAssertion, ATemplateWithoutElementIsRefusedBeforeTheCard)
+{
+    for (const std::string text : {"<!-- rien à signer -->", "du texte", "   "}) {
+        const auto result = run({storePin(), call(14, text, "")});
+        EXPECT_EQ(result.answer(1), R"(err:{"message":"Modèle d'assertion invalide : aucun élément XML à signer."})")
+            << text;
+        EXPECT_EQ(count(profile_.logMessages(), "DEBUG: C_Sign begin."), 0u) << text;
+    }
+}
+
+TEST_F(CardAssertion, ShutdownForgetsTheCode)
+{
+    const auto result = run({storePin(), call(-2), call(10, ""), call(14, kTemplate, "")});
+    EXPECT_EQ(result.answer(2), R"(err:{"message":"Le code CPS n'est pas entré ou a expiré."})");
+    EXPECT_FALSE(result.answer(3).value_or("").starts_with("<saml2:Assertion")) << *result.answer(3);
+}
+
+} // namespace

@@ -110,6 +110,17 @@ TEST(Parameters, SurviveShutdownWhileTheLogStopsThere)
     EXPECT_EQ(count(messages, "INFO : Kavo version : v1.2.1"), 1u) << "no second start-up after -2";
 }
 
+// A host may shut the plug-in down and start it again in one process: -1 hands a new initialisation block.
+TEST(Parameters, AnswerAgainAfterShutdownAndANewInitialisation)
+{
+    UserProfile profile;
+    const auto result = runScript({call(-2), call(-1), call(9, "k", "v"), call(8, "k"), call(-200), call(8, "k")},
+                                  withProfile(profile));
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.answer(3), "v");
+    EXPECT_EQ(result.answer(5), "v");
+}
+
 TEST(LogFolder, MissingFolderWritesNothingAndCommandsStillRun)
 {
     UserProfile profile(false);

@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <json/reader.h>
+
 #include <algorithm>
+#include <memory>
 #include <optional>
 
 namespace {
@@ -192,6 +195,46 @@ TEST_F(ReaderCommands, DictionaryAnswersTheLabel)
                   "Lec_Dictionnaire config=\"" + configurationDirectory() + "\" number=5 text1=\"A\" text2=\"C\" length=128",
               }));
 }
+
+// Texts of the reader library reach the host in hand-built answers, which must stay JSON whatever the
+// texts hold.
+struct LibraryTextCase {
+    const char* name;
+    const char* scenarioText; // as a JSON string in the simulator's scenario
+    std::string text;         // what the host must read back
+};
+
+class LibraryTexts : public ReaderCommands, public ::testing::WithParamInterface<LibraryTextCase> {};
+
+Json::Value strictlyParsed(const std::optional<std::string>& answer)
+{
+    Json::CharReaderBuilder builder;
+    Json::CharReaderBuilder::strictMode(&builder.settings_);
+    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    Json::Value value;
+    std::string errors;
+    const std::string text = answer.value_or("");
+    EXPECT_TRUE(reader->parse(text.data(), text.data() + text.size(), &value, &errors)) << errors << "\n" << text;
+    return value;
+}
+
+TEST_P(LibraryTexts, KeepTheAnswersJson)
+{
+    const std::string text = GetParam().scenarioText;
+    sims.readerScenario(R"({"readers": [{"name": "PCSC CPS", "type": 2, "card": {"kind": "cps", "nom_patronyme": )" +
+                        text + R"(}}], "dictionary": [{"number": 5, "label": )" + text + "}]}");
+    const auto result = run({call(17, 0), call(19, 1), call(24, 5, "", "")});
+    EXPECT_EQ(strictlyParsed(result.answer(1))["result"]["nom_patronyme"].asString(), GetParam().text);
+    EXPECT_EQ(strictlyParsed(result.answer(2))["result"]["libelle"].asString(), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LibraryTexts,
+    ::testing::Values(LibraryTextCase{"quote_backslash_line_feed", R"("a\"b\\c\nd")", "a\"b\\c\nd"},
+                      LibraryTextCase{"control_characters", R"("x\u0001y\u001fz\tw")", "x\x01y\x1fz\tw"},
+                      LibraryTextCase{"accented_letters", R"("Libell\u00e9 M\u00fcller")",
+                                      "Libell\xc3\xa9 M\xc3\xbcller"}),
+    [](const auto& info) { return info.param.name; });
 
 // The time-out of insertion and removal comes from the parameter "apilec_Timeout".
 struct TimeoutCase {

@@ -1,5 +1,6 @@
 // The professional's assertion built from a certificate: the plug-in's own form and templates.
 
+#include "core/plugin_exception.h"
 #include "tests/support/test_certificates.h"
 #include "tests/unit/pem_generator.h"
 #include "utils/time.h"
@@ -153,9 +154,20 @@ TEST(TemplateAssertion, TextThatDoesNotParseStillSignsWhatWasRead)
     generator.build("<saml2:Assertion ID=\"_p\"><saml2:Subject>");
     generator.sign();
     EXPECT_NE(generator.serialize().find("<Signature"), std::string::npos);
+}
 
-    generator.build("not xml at all");
-    EXPECT_NO_THROW(generator.sign());
+// Without an element there would be nothing but an empty text to sign.
+TEST(TemplateAssertion, TextWithoutAnElementIsRefused)
+{
+    PemGenerator generator = holderGenerator();
+    for (const char* text : {"not xml at all", "<!-- comment -->", "<?xml version=\"1.0\"?>"}) {
+        try {
+            generator.build(text);
+            ADD_FAILURE() << "built from " << text;
+        } catch (const PluginException& e) {
+            EXPECT_EQ(e.message(), "Modèle d'assertion invalide : aucun élément XML à signer.");
+        }
+    }
 }
 
 class GeneratorWithoutCard : public assertion::Generator {

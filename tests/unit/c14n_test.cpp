@@ -160,6 +160,24 @@ TEST(ExclusiveCanonicalForm, DeepDocumentsDoNotExhaustTheStack)
     EXPECT_TRUE(canonical.ends_with("</p:e></p:e>"));
 }
 
+// Each level declares a prefix of its own: no declaration is redundant, and none may cost a walk up the
+// whole document.
+TEST(ExclusiveCanonicalForm, DeepDistinctDeclarationsAreAllKept)
+{
+    constexpr int kDepth = 100000;
+    std::string text;
+    for (int i = 0; i < kDepth; ++i)
+        text += "<a xmlns:p" + std::to_string(i) + "=\"u" + std::to_string(i) + "\">";
+    for (int i = 0; i < kDepth; ++i)
+        text += "</a>";
+    xml::C14N inclusive;
+    inclusive.load(text);
+    const std::string canonical = inclusive.canonicalize("", pugi::format_raw);
+    EXPECT_TRUE(canonical.starts_with(R"(<a xmlns:p0="u0"><a xmlns:p1="u1">)"));
+    EXPECT_NE(canonical.find(R"(<a xmlns:p99999="u99999"></a>)"), std::string::npos);
+    EXPECT_TRUE(canonical.ends_with("</a></a>"));
+}
+
 TEST(ExclusiveCanonicalForm, TextThatDoesNotParseGivesWhatWasRead)
 {
     EXPECT_EQ(excC14N("<a><b>x</b><c"), "<a><b>x</b><c></c></a>");

@@ -93,7 +93,7 @@ HostSession::HostSession(const std::filesystem::path& pluginPath)
         throw std::runtime_error("no FourDPackex in " + pluginPath.string());
 }
 
-void HostSession::initialise()
+void HostSession::initialise(std::int32_t selector)
 {
     platform::GuardedMemory memory(sizeof(host::InitBlock));
     auto* block = static_cast<host::InitBlock*>(memory.data());
@@ -104,7 +104,7 @@ void HostSession::initialise()
     ResultState result;
     result.faults = &faults_;
     current = &result;
-    entry_(-1, block, nullptr, &result.pointer);
+    entry_(selector, block, nullptr, &result.pointer);
     current = nullptr;
     if (std::memcmp(block, &expected, sizeof expected) != 0)
         faults_.push_back("the initialisation block holds other than the supported version 5120 written back");
@@ -138,6 +138,11 @@ void HostSession::check(const Call& call) const
 std::optional<std::string> HostSession::call(const Call& call)
 {
     check(call);
+    // The host's own notifications hand over an initialisation block, never parameters.
+    if (call.selector == -1 || call.selector == -200) {
+        initialise(call.selector);
+        return std::nullopt;
+    }
     const std::string types = declared_.parameters(call.selector);
     std::vector<HostValue> values;
     values.reserve(types.size());

@@ -32,7 +32,7 @@ class HostSession {
 public:
     explicit HostSession(const std::filesystem::path& pluginPath);
 
-    void initialise();  // selector -1
+    void initialise(std::int32_t selector = -1); // -1 or -200, with an initialisation block
     void shutdown();    // selector -2
     // Throws UsageError when the arguments do not fit the command's declaration.
     void check(const Call& call) const;
