@@ -13,12 +13,12 @@
 
 #include <gtest/gtest.h>
 #include <json/json.h>
-#include <openssl/evp.h>
 #include <openssl/objects.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 
 #include "tests/card/pkcs11_client.h"
+#include "tests/support/rsa_signature.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -32,7 +32,9 @@ constexpr const char* keyLabel = "CPS_PRIV_SIG";
 constexpr const char* signatureLabel = "Certificat de Signature CPS";
 constexpr const char* authenticationLabel = "Certificat d'Authentification CPS";
 
-using X509Owner = std::unique_ptr<X509, decltype(&X509_free)>;
+using testing_support::certificateFromDer;
+using testing_support::verifiesSha256Rsa;
+using testing_support::X509Owner;
 
 Bytes readFile(const fs::path& file)
 {
@@ -52,23 +54,10 @@ int makeTestCard(const fs::path& folder, const std::string& cardPin)
     return std::system(command.c_str());
 }
 
-X509Owner parseDer(const Bytes& der)
-{
-    const unsigned char* cursor = der.data();
-    return X509Owner(d2i_X509(nullptr, &cursor, static_cast<long>(der.size())), &X509_free);
-}
-
 X509Owner readPem(const fs::path& file)
 {
     const std::unique_ptr<FILE, decltype(&std::fclose)> in(std::fopen(file.c_str(), "rb"), &std::fclose);
     return X509Owner(in ? PEM_read_X509(in.get(), nullptr, nullptr, nullptr) : nullptr, &X509_free);
-}
-
-bool verifiesSha256Rsa(X509* certificate, const Bytes& data, const Bytes& signature)
-{
-    const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
-    return EVP_DigestVerifyInit(context.get(), nullptr, EVP_sha256(), nullptr, X509_get0_pubkey(certificate)) == 1
-        && EVP_DigestVerify(context.get(), signature.data(), signature.size(), data.data(), data.size()) == 1;
 }
 
 // Octet-string content of the certificate's extension with this OID, empty when absent.
@@ -186,7 +175,7 @@ TEST_F(TestCard, SignsWithTheCardKeyAndTheSignatureCertificateVerifies)
     const Bytes data(text.begin(), text.end());
     const Bytes signature = session_->sign(CKM_SHA256_RSA_PKCS, keys[0], data);
     EXPECT_EQ(signature.size(), 256u);
-    const X509Owner certificate = parseDer(der);
+    const X509Owner certificate = certificateFromDer(der);
     ASSERT_TRUE(certificate);
     EXPECT_TRUE(verifiesSha256Rsa(certificate.get(), data, signature));
     Bytes altered = data;
@@ -204,7 +193,7 @@ TEST_F(TestCard, HoldsBothCertificatesIssuedByTheTestCa)
         ASSERT_EQ(found.size(), 1u) << label;
         const Bytes der = session_->attribute(found[0], CKA_VALUE);
         EXPECT_EQ(der, readFile(card() / file)) << label;
-        const X509Owner certificate = parseDer(der);
+        const X509Owner certificate = certificateFromDer(der);
         ASSERT_TRUE(certificate) << label;
         EXPECT_EQ(X509_verify(certificate.get(), X509_get0_pubkey(ca.get())), 1) << label;
     }

@@ -1,12 +1,11 @@
 // The plug-in with a card library that fails on purpose (the fault-injecting PKCS#11 module beside the
 // plug-in under the card library's name): every card error reaches the host as its French message and code.
 
-#include "tests/support/host_runner.h"
+#include "tests/support/host_session.h"
 #include "tests/support/test_card.h"
 #include "tests/support/texts.h"
 
 #include <gtest/gtest.h>
-#include <json/writer.h>
 
 #include <algorithm>
 
@@ -31,20 +30,20 @@ std::string cardScenario(const std::string& rv = "{}", const std::string& token 
 
 class FaultyCard : public ::testing::Test {
 protected:
-    FaultyCard() { bundle_.addLibrary(faultModulePath(), "libcps3_pkcs11.so"); }
+    FaultyCard()
+    {
+        bundle_.addLibrary(faultModulePath(), "libcps3_pkcs11.so");
+        session_.usePlugin(bundle_.pluginPath());
+        session_.setEnv("PKCS11_FAULT_TRACE", (dir_ / "trace.txt").string());
+    }
 
     HostResult run(const std::string& scenario, const std::vector<std::string>& lines)
     {
         const auto file = dir_ / ("scenario-" + std::to_string(++runs_) + ".json");
         writeFile(file, scenario);
         HostOptions options;
-        options.env["USERPROFILE"] = profile_.path().string();
         options.env["PKCS11_FAULT_SCENARIO"] = file.string();
-        options.env["PKCS11_FAULT_TRACE"] = (dir_ / "trace.txt").string();
-        options.plugin = bundle_.pluginPath();
-        HostResult result = runScript(lines, options);
-        EXPECT_EQ(result.exitCode, 0) << result.err;
-        EXPECT_EQ(result.answers.size(), lines.size()) << result.out << result.err;
+        HostResult result = session_.run(lines, options);
         EXPECT_EQ(result.err.find("invalid scenario"), std::string::npos) << result.err;
         return result;
     }
@@ -66,10 +65,10 @@ protected:
         return lines;
     }
 
-    std::vector<std::string> log() const { return profile_.logMessages(); }
+    std::vector<std::string> log() const { return session_.log(); }
 
     PluginBundle bundle_;
-    UserProfile profile_;
+    HostSession session_;
     TempDir dir_{"kavo-faults"};
     int runs_ = 0;
 };
@@ -238,9 +237,8 @@ TEST_F(FaultyCard, NotACardLibrary)
     PluginBundle bundle;
     bundle.addLibrary(KAVO_TEST_NOT_A_CARD_LIBRARY, "libcps3_pkcs11.so");
     HostOptions options;
-    options.env["USERPROFILE"] = profile_.path().string();
     options.plugin = bundle.pluginPath();
-    const auto result = runScript({call(1, "", "7391"), call(6)}, options);
+    const auto result = session_.runUnchecked({call(1, "", "7391"), call(6)}, options);
     EXPECT_EQ(result.answer(1), errorText("Impossible de charger les composants de la cryptolib.", -1));
 }
 

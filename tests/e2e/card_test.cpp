@@ -2,12 +2,12 @@
 // (command 1), the guard of the signing commands, the card session (commands 6 and 7), the card's data
 // objects (command 27), and the code never showing in the log or an answer.
 
-#include "tests/support/host_runner.h"
+#include "tests/support/expected_file.h"
+#include "tests/support/host_session.h"
 #include "tests/support/test_card.h"
 #include "tests/support/texts.h"
 
 #include <gtest/gtest.h>
-#include <json/writer.h>
 
 #include <algorithm>
 #include <regex>
@@ -25,46 +25,28 @@ void PrintTo(const Case& c, std::ostream* out)
 
 using namespace testing_support;
 
-std::string json(const Json::Value& value)
-{
-    Json::StreamWriterBuilder builder;
-    builder["indentation"] = "";
-    return Json::writeString(builder, value);
-}
-
 // Command 27's answer to a failure of its own session.
 std::string sessionError(const std::string& message)
 {
     Json::Value answer;
     answer["status"] = "error";
     answer["error"] = message;
-    return json(answer);
+    return compact(answer);
 }
 
 // One test's user profile and copy of the card.
 class Card : public ::testing::Test {
 protected:
-    HostOptions options() const
-    {
-        HostOptions options;
-        options.env["USERPROFILE"] = profile_.path().string();
-        options.env["SOFTHSM2_CONF"] = card_.config().string();
-        return options;
-    }
+    Card() { session_.setEnv("SOFTHSM2_CONF", card_.config().string()); }
 
-    HostResult run(const std::vector<std::string>& lines) const
-    {
-        HostResult result = runScript(lines, options());
-        EXPECT_EQ(result.exitCode, 0) << result.err;
-        EXPECT_EQ(result.answers.size(), lines.size()) << result.out << result.err;
-        return result;
-    }
+    HostResult run(const std::vector<std::string>& lines) const { return session_.run(lines); }
+    std::vector<std::string> log() const { return session_.log(); }
 
     std::string pin() const { return card_.card().pin(); }
     std::string storePin() const { return call(1, "", pin()); }
     static std::string wrongPin() { return "1234"; }
 
-    UserProfile profile_;
+    HostSession session_;
     CardCopy card_;
 };
 
@@ -76,7 +58,7 @@ TEST_F(Card, PinOpensALoggedInSessionOnce)
         EXPECT_EQ(result.answer(i), "0") << i;
 
     // One trial login on a session of its own, one login of the process-wide session; later commands reuse it.
-    const auto messages = profile_.logMessages();
+    const auto messages = log();
     EXPECT_EQ(count(messages, "DEBUG: C_Login begin."), 2u);
     EXPECT_EQ(count(messages, "DEBUG: C_OpenSession begin."), 2u);
     const std::string chosen = "INFO : Lecteur selectionné : ";
@@ -94,7 +76,7 @@ TEST_F(Card, StoringTheSameDigitsAgainLogsInAgain)
 {
     const auto result = run({storePin(), call(6), storePin(), call(6)});
     EXPECT_EQ(result.answer(3), "0");
-    EXPECT_EQ(count(profile_.logMessages(), "DEBUG: C_Login begin."), 4u);
+    EXPECT_EQ(count(log(), "DEBUG: C_Login begin."), 4u);
 }
 
 TEST_F(Card, GuardedCommandsWithoutACodeSayItWasNeverStored)
@@ -102,7 +84,7 @@ TEST_F(Card, GuardedCommandsWithoutACodeSayItWasNeverStored)
     const auto result = run({call(5, "{}"), call(6), call(7), call(10, "<Assertion/>")});
     for (size_t i = 0; i < 4; ++i)
         EXPECT_EQ(result.answer(i), errorText("Le code CPS n'a pas été enregistré.")) << i;
-    EXPECT_EQ(count(profile_.logMessages(), "DEBUG: C_Login begin."), 0u);
+    EXPECT_EQ(count(log(), "DEBUG: C_Login begin."), 0u);
 }
 
 struct StoreCase {
@@ -134,8 +116,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Card, EmptyCodeWarnsThatThereIsABetterWay)
 {
     run({call(1, "", "")});
-    EXPECT_EQ(count(profile_.logMessages(), "WARN : Réinitialisation du code CPS par assignation. Préférez la méthode "
-                                            "de réinit. prévue à cette effet."),
+    EXPECT_EQ(count(log(), "WARN : Réinitialisation du code CPS par assignation. Préférez la méthode "
+                           "de réinit. prévue à cette effet."),
               1u);
 }
 
@@ -147,7 +129,7 @@ TEST_F(Card, WrongPinFailsWithTheCardsMessageAndIsForgotten)
     EXPECT_EQ(result.answer(4), "0");
     EXPECT_EQ(result.answer(5), "0");
     // The wrong code was tried once, by the trial login, and never again.
-    EXPECT_EQ(count(profile_.logMessages(), "DEBUG: C_Login begin."), 3u);
+    EXPECT_EQ(count(log(), "DEBUG: C_Login begin."), 3u);
 }
 
 TEST_F(Card, ShutdownDropsTheSession)
@@ -168,7 +150,7 @@ TEST_F(Card, CloseDropsTheSessionUntilTheNextCodeIsStored)
     EXPECT_EQ(result.answer(3), errorText("Session cryptographique non initialisée."));
     EXPECT_EQ(result.answer(5), "0");
     // The session's PKCS#11 session was closed with it.
-    EXPECT_EQ(count(profile_.logMessages(), "DEBUG: C_CloseSession begin."), 4u) << "trial, command 3, trial, shutdown";
+    EXPECT_EQ(count(log(), "DEBUG: C_CloseSession begin."), 4u) << "trial, command 3, trial, shutdown";
 }
 
 // Command 27: the objects of a label decoded with the host's format, in a set since the card decides
@@ -177,7 +159,7 @@ std::multiset<std::string> decodedObjects(const Json::Value& answer)
 {
     std::multiset<std::string> objects;
     for (const auto& object : answer["result"])
-        objects.insert(json(object));
+        objects.insert(compact(object));
     return objects;
 }
 
@@ -194,7 +176,7 @@ TEST_F(Card, DataObjectsAreDecodedWithTheFormat)
     for (const auto& [label, described] : byLabel) {
         Json::Value options;
         options["format"] = described[0]["format"];
-        lines.push_back(call(27, label, json(options)));
+        lines.push_back(call(27, label, compact(options)));
     }
     const auto result = run(lines);
     size_t i = 0;
@@ -204,7 +186,7 @@ TEST_F(Card, DataObjectsAreDecodedWithTheFormat)
         EXPECT_EQ(answer.size(), 2u) << label;
         std::multiset<std::string> expected;
         for (const auto& object : described)
-            expected.insert(json(object["decoded"]));
+            expected.insert(compact(object["decoded"]));
         EXPECT_EQ(decodedObjects(answer), expected) << label;
     }
 }
@@ -226,11 +208,8 @@ TEST_F(Card, DataObjectsWithoutFormatAreTexts)
 TEST_F(Card, NothingFoundIsAWarning)
 {
     const auto result = run({call(27, "AUCUN_OBJET", "{}"), call(27, "CPS_INFO_PRIVEE", "{}")});
-    for (size_t i = 0; i < 2; ++i) {
-        EXPECT_EQ(result.answer(i), "{\n\t\"result\" : [],\n\t\"status\" : \"warn\",\n\t\"warn\" : \"Objet vide ou non "
-                                    "trouv\\u00e9\"\n}")
-            << i;
-    }
+    for (size_t i = 0; i < 2; ++i)
+        EXPECT_TRUE(matchesExpectedFile(result.answer(i).value_or("(no answer)"), "data_objects_not_found.json")) << i;
 }
 
 TEST_F(Card, PrivateObjectsNeedAValidCode)
@@ -243,7 +222,7 @@ TEST_F(Card, PrivateObjectsNeedAValidCode)
     ASSERT_EQ(answer["result"].size(), 1u);
     EXPECT_EQ(answer["result"][0]["80"], 7);
     EXPECT_EQ(answer["result"][0]["81"], "CONFIDENTIEL");
-    EXPECT_EQ(count(profile_.logMessages(), "DEBUG: C_Login begin."), 1u) << "no trial login for command 27";
+    EXPECT_EQ(count(log(), "DEBUG: C_Login begin."), 1u) << "no trial login for command 27";
 }
 
 // The command answers the login failure itself, and forgets the refused code so that it is not tried again.
@@ -251,16 +230,16 @@ TEST_F(Card, RefusedCodeIsAnsweredByTheCommandAndForgotten)
 {
     const std::string privateObjects = call(27, "CPS_INFO_PRIVEE", R"({"private": true})");
     const auto result = run({call(1, "", wrongPin()), privateObjects, privateObjects, call(7)});
-    EXPECT_EQ(json(result.json(1)), sessionError("Le code CPS est invalide, il reste deux essais"));
+    EXPECT_EQ(compact(result.json(1)), sessionError("Le code CPS est invalide, il reste deux essais"));
     EXPECT_EQ(result.json(2)["status"], "warn");
     EXPECT_EQ(result.answer(3), errorText("Le code CPS n'est pas entré ou a expiré."));
-    EXPECT_EQ(count(profile_.logMessages(), "DEBUG: C_Login begin."), 1u);
+    EXPECT_EQ(count(log(), "DEBUG: C_Login begin."), 1u);
 }
 
 TEST_F(Card, StartUpLoadsTheCardLibraryFromThePluginsFolderLast)
 {
     run({call(0), call(0)});
-    const auto messages = profile_.logMessages();
+    const auto messages = log();
     const auto mica = std::find(messages.begin(), messages.end(), "INFO : Initialisation de Mica.");
     const auto crypto = std::find(messages.begin(), messages.end(), "INFO : Initialisation de la cryptolib.");
     ASSERT_NE(crypto, messages.end());
@@ -283,22 +262,20 @@ TEST_F(Card, StartUpLoadsTheCardLibraryFromThePluginsFolderLast)
 
 TEST(CardLibrary, MissingLibraryFailsTheFirstStartUpOnly)
 {
-    UserProfile profile;
+    HostSession session;
     PluginBundle bundle;
     bundle.removeLibrary("libcps3_pkcs11.so");
-    HostOptions options;
-    options.env["USERPROFILE"] = profile.path().string();
-    options.plugin = bundle.pluginPath();
-    const auto result = runScript({call(8, "x"), call(1, "", "7391"), call(7), call(27, "CPS_ID_CARD", "{}")}, options);
+    session.usePlugin(bundle.pluginPath());
+    const auto result = session.run({call(8, "x"), call(1, "", "7391"), call(7), call(27, "CPS_ID_CARD", "{}")});
     ASSERT_EQ(result.exitCode, 0) << result.err;
     // The host's first call (-1) ran the failed start-up; the session it left makes the next start-up succeed.
     EXPECT_EQ(result.answer(0), "");
     EXPECT_EQ(result.answer(2), errorText("Impossible de charger la cryptolib.", -1));
-    EXPECT_EQ(json(result.json(3)), sessionError("Cryptolib non initialisé."));
+    EXPECT_EQ(compact(result.json(3)), sessionError("Cryptolib non initialisé."));
     // The second start-up emptied the log: what remains starts with it, and the host's call is not there.
-    const auto messages = profile.logMessages();
+    const auto messages = session.log();
     ASSERT_FALSE(messages.empty());
-    EXPECT_EQ(messages.front(), "INFO : Chemin log : " + profile.logPath().string());
+    EXPECT_EQ(messages.front(), "INFO : Chemin log : " + session.profile().logPath().string());
     EXPECT_EQ(count(messages, "DEBUG: PluginMain selector : -1"), 0u);
     EXPECT_EQ(count(messages, "INFO : Initialisation de la cryptolib."), 1u);
     EXPECT_EQ(count(messages, "INFO :     => OK."), 1u);
@@ -320,7 +297,7 @@ TEST_F(Card, TheCodeNeverShowsInTheLogOrAnAnswer)
         EXPECT_EQ(answer.value_or("").find(pin()), std::string::npos) << answer.value_or("");
 
     const std::regex slotText(R"(\(\d+\) SoftHSM slot ID 0x[0-9a-f]+)");
-    const auto messages = profile_.logMessages();
+    const auto messages = log();
     ASSERT_GT(messages.size(), 50u);
     for (const auto& message : messages)
         EXPECT_EQ(std::regex_replace(message, slotText, "").find(pin()), std::string::npos) << message;

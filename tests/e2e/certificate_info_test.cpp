@@ -1,6 +1,7 @@
 // Command 28 through the host harness: describing certificate files.
 
-#include "tests/support/host_runner.h"
+#include "tests/support/expected_file.h"
+#include "tests/support/host_session.h"
 #include "tests/support/test_certificates.h"
 
 #include <gtest/gtest.h>
@@ -60,15 +61,10 @@ protected:
         std::vector<std::string> lines;
         for (const auto& source : sources)
             lines.push_back(call(kCertificateInfo, source));
-        HostOptions options;
-        options.env["USERPROFILE"] = profile_.path().string();
-        HostResult result = runScript(lines, options);
-        EXPECT_EQ(result.exitCode, 0) << result.err;
-        EXPECT_EQ(result.answers.size(), sources.size());
-        return result;
+        return session_.run(lines);
     }
 
-    UserProfile profile_;
+    HostSession session_;
     TempDir files_;
 };
 
@@ -170,7 +166,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(CertificateInfo, AnswersAreWrittenByTheJsonLibrary)
 {
     const auto result = describe({"nothing"});
-    EXPECT_EQ(result.answer(0), "{\n\t\"error\" : \"Certificate not found\",\n\t\"status\" : \"error\"\n}");
+    EXPECT_TRUE(matchesExpectedFile(result.answer(0).value_or("(no answer)"), "certificate_not_found.json"));
 }
 
 } // namespace

@@ -3,7 +3,8 @@
 // recomputes its digest and canonical SignedInfo, OpenSSL checks the card's signature, and its content is
 // read back.
 
-#include "tests/support/host_runner.h"
+#include "tests/support/expected_file.h"
+#include "tests/support/host_session.h"
 #include "tests/support/test_card.h"
 #include "tests/support/texts.h"
 #include "tests/support/xml_signature.h"
@@ -87,16 +88,9 @@ constexpr const char* kVitaleAnswered =
 // One test's user profile and copy of the card.
 class CardAssertion : public ::testing::Test {
 protected:
-    HostResult run(const std::vector<std::string>& lines) const
-    {
-        HostOptions options;
-        options.env["USERPROFILE"] = profile_.path().string();
-        options.env["SOFTHSM2_CONF"] = card_.config().string();
-        HostResult result = runScript(lines, options);
-        EXPECT_EQ(result.exitCode, 0) << result.err;
-        EXPECT_EQ(result.answers.size(), lines.size()) << result.out << result.err;
-        return result;
-    }
+    CardAssertion() { session_.setEnv("SOFTHSM2_CONF", card_.config().string()); }
+
+    HostResult run(const std::vector<std::string>& lines) const { return session_.run(lines); }
 
     std::string storePin() const { return call(1, "", card_.card().pin()); }
 
@@ -109,7 +103,7 @@ protected:
     std::filesystem::path certificate() const { return card_.card().folder / "sig-cert.pem"; }
     const Json::Value& described() const { return card_.card().description["signature_certificate"]; }
 
-    UserProfile profile_;
+    HostSession session_;
     CardCopy card_;
     TempDir dir_;
 };
@@ -191,6 +185,31 @@ INSTANTIATE_TEST_SUITE_P(
                                  kVitaleAnswered},
                       SignedCase{"template_without_issuer", call(14, kTemplateWithoutIssuer, ""), ""}),
     [](const auto& info) { return info.param.name; });
+
+struct AnswerFile {
+    const char* name;
+    std::string command;
+    std::string file;
+};
+
+class WholeAnswer : public CardAssertion, public ::testing::WithParamInterface<AnswerFile> {};
+
+// The answer as the host gets it, to the byte; what the run and the card bring anew each time is masked:
+// identifiers, times, the digest, the signature and the card's certificate (its key is made per run).
+TEST_P(WholeAnswer, IsTheExpectedFile)
+{
+    const auto masks =
+        standardMasks({contentOf("DigestValue"), contentOf("SignatureValue"), contentOf("X509Certificate")});
+    EXPECT_TRUE(matchesExpectedFile(answerWithCode(GetParam().command), GetParam().file, masks));
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, WholeAnswer,
+                         ::testing::Values(AnswerFile{"own_assertion_with_host_elements", call(10, kHostElements),
+                                                      "card_assertion_command10.xml"},
+                                           AnswerFile{"template_then_vitale_assertion",
+                                                      call(14, kTemplate, kVitaleAssertion),
+                                                      "card_assertion_command14.xml"}),
+                         [](const auto& info) { return info.param.name; });
 
 TEST_F(CardAssertion, OwnAssertionNamesTheCardHolder)
 {
@@ -278,7 +297,7 @@ TEST_F(CardAssertion, SessionIsReusedThenReestablishedAfterClose)
     EXPECT_NE(ids[0], ids[1]);
     EXPECT_NE(ids[1], ids[2]);
     // The trial login, the guard's, and the one after the close; the code was verified once.
-    EXPECT_EQ(count(profile_.logMessages(), "DEBUG: C_Login begin."), 3u);
+    EXPECT_EQ(count(session_.log(), "DEBUG: C_Login begin."), 3u);
 }
 
 // Command 14 has no guard: it opens the session itself and logs in with a valid stored code.
@@ -287,14 +306,14 @@ TEST_F(CardAssertion, TemplateCommandOpensTheSessionAndLogsIn)
     const auto result = run({storePin(), call(14, kTemplate, ""), call(3), call(14, kTemplate, "")});
     for (const size_t i : {1u, 3u})
         EXPECT_TRUE(result.answer(i).value_or("").starts_with("<saml2:Assertion ")) << *result.answer(i);
-    EXPECT_EQ(count(profile_.logMessages(), "DEBUG: C_Login begin."), 2u);
+    EXPECT_EQ(count(session_.log(), "DEBUG: C_Login begin."), 2u);
 }
 
 TEST_F(CardAssertion, TemplateCommandWithoutACodeCannotSign)
 {
     const auto result = run({call(14, kTemplate, kVitaleAssertion)});
     EXPECT_EQ(result.answer(0), errorText("Signature impossible : aucune clé trouvée.", 0));
-    EXPECT_EQ(count(profile_.logMessages(), "DEBUG: C_Login begin."), 0u);
+    EXPECT_EQ(count(session_.log(), "DEBUG: C_Login begin."), 0u);
 }
 
 } // namespace

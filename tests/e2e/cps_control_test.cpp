@@ -2,7 +2,7 @@
 // command or the stored one.
 
 #include "tests/support/card_sims.h"
-#include "tests/support/host_runner.h"
+#include "tests/support/host_session.h"
 
 #include <gtest/gtest.h>
 
@@ -30,8 +30,7 @@ protected:
     HostResult run(std::vector<std::string> lines)
     {
         lines.insert(lines.begin(), call(17, 0));
-        auto result = runScript(lines, sims_.options(profile_));
-        EXPECT_EQ(result.exitCode, 0) << result.err;
+        auto result = session_.run(lines, sims_.options());
         EXPECT_EQ(result.answer(0), R"({"status":"ok","result":1})");
         return result;
     }
@@ -46,7 +45,7 @@ protected:
         return lines;
     }
 
-    UserProfile profile_;
+    HostSession session_;
     CardSimulators sims_;
 };
 

@@ -1,6 +1,6 @@
 // The plug-in frame as the host sees it: start-up, the log, parameters and the harness itself.
 
-#include "tests/support/host_runner.h"
+#include "tests/support/host_session.h"
 #include "tests/support/texts.h"
 
 #include <gtest/gtest.h>
@@ -10,13 +10,6 @@
 namespace {
 
 using namespace testing_support;
-
-HostOptions withProfile(const UserProfile& profile)
-{
-    HostOptions options;
-    options.env["USERPROFILE"] = profile.path().string();
-    return options;
-}
 
 bool startsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
 
@@ -30,14 +23,14 @@ std::string lastSelectorLine(const std::vector<std::string>& messages)
 
 TEST(StartUp, FirstCallEmptiesTheLogAndWritesTheFactsInOrder)
 {
-    UserProfile profile;
-    writeFile(profile.logPath(), "line of an earlier run\n");
-    const auto result = runScript({call(0), call(0)}, withProfile(profile));
+    HostSession session;
+    writeFile(session.profile().logPath(), "line of an earlier run\n");
+    const auto result = session.run({call(0), call(0)});
     ASSERT_EQ(result.exitCode, 0) << result.err;
 
-    const auto messages = profile.logMessages();
+    const auto messages = session.log();
     const std::vector<std::string> expectedPrefixes = {
-        "INFO : Chemin log : " + profile.logPath().string(),
+        "INFO : Chemin log : " + session.profile().logPath().string(),
         "INFO : Chemin du plugin : " + builtPluginPath().string(),
         "INFO : Compilé avec ",
         "INFO : zLib version : ",
@@ -47,12 +40,13 @@ TEST(StartUp, FirstCallEmptiesTheLogAndWritesTheFactsInOrder)
         "INFO : curl version : ",
         "INFO :     protocols: ",
         "INFO : OpenSSL version : OpenSSL 3",
-        "INFO : Timezone database path : " + (builtPluginPath().parent_path().parent_path() / "Resources" / "tzdata").string(),
+        "INFO : Timezone database path : " +
+            (builtPluginPath().parent_path().parent_path() / "Resources" / "tzdata").string(),
     };
     ASSERT_GE(messages.size(), expectedPrefixes.size());
     for (size_t i = 0; i < expectedPrefixes.size(); ++i)
         EXPECT_TRUE(startsWith(messages[i], expectedPrefixes[i])) << i << ": " << messages[i];
-    EXPECT_EQ(profile.log().find("earlier run"), std::string::npos);
+    EXPECT_EQ(session.profile().log().find("earlier run"), std::string::npos);
 
     // One start-up for the whole session, then one selector line per call.
     EXPECT_EQ(count(messages, "INFO : Kavo version : v1.2.1"), 1u);
@@ -63,25 +57,24 @@ TEST(StartUp, FirstCallEmptiesTheLogAndWritesTheFactsInOrder)
 
 TEST(Selectors, NoCommandLeavesTheResultUntouched)
 {
-    UserProfile profile;
-    const auto result = runScript({call(0), call(2), call(99), call(-5), call(32)}, withProfile(profile));
+    HostSession session;
+    const auto result = session.run({call(0), call(2), call(99), call(-5), call(32)});
     ASSERT_EQ(result.answers.size(), 5u);
     for (const auto& answer : result.answers)
         EXPECT_FALSE(answer);
-    const auto messages = profile.logMessages();
+    const auto messages = session.log();
     for (int selector : {0, 2, 99, -5, 32})
         EXPECT_EQ(count(messages, "DEBUG: PluginMain selector : " + std::to_string(selector)), 1u) << selector;
 }
 
 TEST(Parameters, RoundTripAndLookups)
 {
-    UserProfile profile;
+    HostSession session;
     const std::string astral = "Dr \xf0\x9f\xa9\xba Jos\xc3\xa9";
-    const auto result = runScript({call(9, "Nom", astral), call(8, "Nom"), call(8, "jamais"), call(9, "url", "a"),
-                                   call(9, "URL", "b"), call(8, "url"), call(8, "URL"), call(9, "Timeout", "30"),
-                                   call(9, "Timeout", "45"), call(8, "Timeout"), call(9, "a.b/c", "flat"),
-                                   call(8, "a.b/c")},
-                                  withProfile(profile));
+    const auto result =
+        session.run({call(9, "Nom", astral), call(8, "Nom"), call(8, "jamais"), call(9, "url", "a"),
+                     call(9, "URL", "b"), call(8, "url"), call(8, "URL"), call(9, "Timeout", "30"),
+                     call(9, "Timeout", "45"), call(8, "Timeout"), call(9, "a.b/c", "flat"), call(8, "a.b/c")});
     ASSERT_EQ(result.exitCode, 0) << result.err;
     EXPECT_FALSE(result.answer(0)) << "setting gives no answer";
     EXPECT_EQ(result.answer(1), astral);
@@ -91,19 +84,19 @@ TEST(Parameters, RoundTripAndLookups)
     EXPECT_EQ(result.answer(9), "45");
     EXPECT_EQ(result.answer(11), "flat");
 
-    const auto messages = profile.logMessages();
+    const auto messages = session.log();
     EXPECT_EQ(count(messages, "INFO : Set parameter : Nom = " + astral), 1u);
     EXPECT_EQ(count(messages, "DEBUG: Checking value : Nom = " + astral), 1u);
 }
 
 TEST(Parameters, SurviveShutdownWhileTheLogStopsThere)
 {
-    UserProfile profile;
-    const auto result = runScript({call(9, "Timeout", "30"), call(-2), call(8, "Timeout"), call(9, "x", "y"), call(0)},
-                                  withProfile(profile));
+    HostSession session;
+    const auto result =
+        session.run({call(9, "Timeout", "30"), call(-2), call(8, "Timeout"), call(9, "x", "y"), call(0)});
     ASSERT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(result.answer(2), "30");
-    const auto messages = profile.logMessages();
+    const auto messages = session.log();
     ASSERT_FALSE(messages.empty());
     EXPECT_EQ(lastSelectorLine(messages), "DEBUG: PluginMain selector : -2");
     EXPECT_EQ(count(messages, "INFO : Set parameter : x = y"), 0u);
@@ -123,44 +116,44 @@ TEST(Parameters, AnswerAgainAfterShutdownAndANewInitialisation)
 
 TEST(LogFolder, MissingFolderWritesNothingAndCommandsStillRun)
 {
-    UserProfile profile(false);
-    const auto result = runScript({call(9, "k", "v"), call(8, "k"), call(0)}, withProfile(profile));
+    HostSession session(false);
+    const auto result = session.run({call(9, "k", "v"), call(8, "k"), call(0)});
     ASSERT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(result.answer(1), "v");
-    EXPECT_FALSE(std::filesystem::exists(profile.path() / "Documents" / "norel_soap"));
+    EXPECT_FALSE(std::filesystem::exists(session.profile().path() / "Documents" / "norel_soap"));
 }
 
 TEST(LogFolder, WithoutUserProfileTheHomeFolderIsUsed)
 {
-    UserProfile home;
-    HostOptions options;
-    options.unsetEnv = {"USERPROFILE"};
-    options.env["HOME"] = home.path().string();
-    const auto result = runScript({call(0)}, options);
+    HostSession session;
+    const UserProfile& home = session.profile();
+    session.unsetEnv("USERPROFILE");
+    session.setEnv("HOME", home.path().string());
+    const auto result = session.run({call(0)});
     ASSERT_EQ(result.exitCode, 0) << result.err;
     EXPECT_NE(home.log().find("Chemin log : " + home.logPath().string()), std::string::npos);
 }
 
 TEST(Harness, CommandLineFormPrintsTheAnswerAndALineFeed)
 {
-    UserProfile profile;
-    const auto empty = runHost({"8", "text:nothing"}, withProfile(profile));
+    HostSession session;
+    const auto empty = session.runHost({"8", "text:nothing"});
     EXPECT_EQ(empty.exitCode, 0);
     EXPECT_EQ(empty.out, "\n");
-    const auto untouched = runHost({"9", "text:k", "text:v"}, withProfile(profile));
+    const auto untouched = session.runHost({"9", "text:k", "text:v"});
     EXPECT_EQ(untouched.exitCode, 0);
     EXPECT_EQ(untouched.out, "");
 }
 
 TEST(Harness, FileArgumentsAreReadAsUtf8)
 {
-    UserProfile profile;
+    HostSession session;
     TempDir dir;
     writeFile(dir / "value.txt", "caf\xc3\xa9 \xf0\x9f\xa9\xba");
     // Command 9 logs the value it received, so the log shows what the file became on the way in.
-    const auto result = runHost({"9", "text:k", "file:" + (dir / "value.txt").string()}, withProfile(profile));
+    const auto result = session.runHost({"9", "text:k", "file:" + (dir / "value.txt").string()});
     EXPECT_EQ(result.exitCode, 0) << result.err;
-    EXPECT_EQ(count(profile.logMessages(), "INFO : Set parameter : k = caf\xc3\xa9 \xf0\x9f\xa9\xba"), 1u);
+    EXPECT_EQ(count(session.log(), "INFO : Set parameter : k = caf\xc3\xa9 \xf0\x9f\xa9\xba"), 1u);
 }
 
 struct BadRun {
@@ -173,8 +166,8 @@ class HarnessRefuses : public ::testing::TestWithParam<BadRun> {};
 
 TEST_P(HarnessRefuses, WithExitStatusTwo)
 {
-    UserProfile profile;
-    const auto result = runHost(GetParam().args, withProfile(profile), GetParam().stdinText);
+    HostSession session;
+    const auto result = session.runHost(GetParam().args, GetParam().stdinText);
     EXPECT_EQ(result.exitCode, 2);
     EXPECT_FALSE(result.err.empty());
     EXPECT_EQ(result.out, "");

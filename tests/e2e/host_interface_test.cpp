@@ -1,7 +1,7 @@
 // The host's plug-in interface as the harness speaks it: the initialisation block, parameter arrays that
 // end where the declared parameters end, and the set-text call with the result's current value.
 
-#include "tests/support/host_runner.h"
+#include "tests/support/host_session.h"
 
 #include <gtest/gtest.h>
 
@@ -9,26 +9,19 @@ namespace {
 
 using namespace testing_support;
 
-HostOptions withProfile(const UserProfile& profile)
-{
-    HostOptions options;
-    options.env["USERPROFILE"] = profile.path().string();
-    return options;
-}
-
 std::string withPresetResult(const std::string& callLine, const std::string& result)
 {
     Json::Value object(Json::objectValue);
     object["result"] = result;
-    std::string text = line(object);
+    std::string text = compact(object);
     return "{\"call\":" + callLine + "," + text.substr(1);
 }
 
 TEST(HostInterface, ASessionKeepsToTheInterface)
 {
-    UserProfile profile;
+    HostSession session;
     const std::string astral = "\xf0\x9f\xa9\xba";
-    const auto result = runScript({call(9, "k", astral), call(8, "k")}, withProfile(profile));
+    const auto result = session.run({call(9, "k", astral), call(8, "k")});
     // The harness checks the initialisation block after -1 and every result handed back.
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(result.err.find("plug-in fault"), std::string::npos) << result.err;
@@ -37,10 +30,9 @@ TEST(HostInterface, ASessionKeepsToTheInterface)
 
 TEST(HostInterface, AResultHoldingATextIsHandedToTheSetTextCall)
 {
-    UserProfile profile;
-    const auto result = runScript({call(9, "k", "nouveau"), withPresetResult(call(8, "k"), "ancien"),
-                                   withPresetResult(call(99), "ancien")},
-                                  withProfile(profile));
+    HostSession session;
+    const auto result = session.run(
+        {call(9, "k", "nouveau"), withPresetResult(call(8, "k"), "ancien"), withPresetResult(call(99), "ancien")});
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(result.answer(1), "nouveau");
     EXPECT_FALSE(result.answer(2)) << "no command leaves the result as it was";
@@ -50,11 +42,11 @@ TEST(HostInterface, AResultHoldingATextIsHandedToTheSetTextCall)
 // read one more would crash the harness.
 TEST(HostInterface, EveryCommandReadsOnlyItsDeclaredParameters)
 {
-    UserProfile profile;
+    HostSession session;
     std::vector<std::string> lines;
     for (int selector = 1; selector <= 31; ++selector)
         lines.push_back(call(selector));
-    const auto result = runScript(lines, withProfile(profile));
+    const auto result = session.run(lines);
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(result.answers.size(), 31u);
 }
@@ -71,13 +63,12 @@ class RoguePlugin : public ::testing::TestWithParam<RogueCase> {};
 
 TEST_P(RoguePlugin, IsCaughtByTheHarness)
 {
-    UserProfile profile;
+    HostSession session;
     PluginBundle bundle;
     bundle.addLibrary(KAVO_TEST_ROGUE_PLUGIN, builtPluginPath().filename().string());
-    HostOptions options = withProfile(profile);
-    options.plugin = bundle.pluginPath();
-    options.env["KAVO_ROGUE"] = GetParam().mode;
-    const auto result = runScript({call(8, "k")}, options);
+    session.usePlugin(bundle.pluginPath());
+    session.setEnv("KAVO_ROGUE", GetParam().mode);
+    const auto result = session.runUnchecked({call(8, "k")});
     if (GetParam().exitCode == kCrash) {
         // Killed by the signal, or stopped by the sanitizer's handler of it.
         EXPECT_NE(result.exitCode, 0);

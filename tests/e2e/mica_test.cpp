@@ -2,7 +2,8 @@
 // the Vitale check and the Vitale half of command 14, with the simulated MICA beside a plug-in copy.
 
 #include "tests/support/card_sims.h"
-#include "tests/support/host_runner.h"
+#include "tests/support/expected_file.h"
+#include "tests/support/host_session.h"
 #include "tests/support/texts.h"
 
 #include <gtest/gtest.h>
@@ -26,21 +27,15 @@ std::vector<std::string> linesFrom(const std::vector<std::string>& messages, con
 // A plug-in copy with the simulated MICA beside it (or none), driven by one scenario.
 class Mica : public ::testing::Test {
 protected:
+    Mica() { session.usePlugin(bundle.pluginPath()); }
+
     void withMica(const std::string& variant = "") { bundle.addLibrary(micaSimulator(variant), "libmica.so"); }
 
-    HostResult run(const std::vector<std::string>& lines)
-    {
-        HostOptions options = sims.options(profile);
-        options.plugin = bundle.pluginPath();
-        auto result = runScript(lines, options);
-        EXPECT_EQ(result.exitCode, 0) << result.err;
-        EXPECT_EQ(result.answers.size(), lines.size());
-        return result;
-    }
+    HostResult run(const std::vector<std::string>& lines) { return session.run(lines, sims.options()); }
 
     std::string candidateBesidePlugin() const { return (bundle.pluginFolder() / "libmica.so").generic_string(); }
 
-    UserProfile profile;
+    HostSession session;
     PluginBundle bundle;
     CardSimulators sims;
 };
@@ -58,7 +53,7 @@ TEST_F(Mica, WithoutCandidateEveryCallSearchesAgainAndFindsNothing)
         "INFO :     => échoué, continue...",
         "ERROR: Chargement de la bibliothèque MICA échoué.",
     };
-    const auto messages = profile.logMessages();
+    const auto messages = session.log();
     auto expected = std::vector<std::string>{"INFO : Initialisation de Mica."};
     for (int wrapper = 0; wrapper < 2; ++wrapper) // MICA_Terminer, then MICA_Init
         expected.insert(expected.end(), search.begin(), search.end());
@@ -86,7 +81,7 @@ TEST_F(Mica, StartUpLoadsTheLibraryBesideThePluginAndInitialisesIt)
         "INFO : MICA: Appel à MICA_Init.",
         "INFO :     => OK.",
     };
-    const auto messages = profile.logMessages();
+    const auto messages = session.log();
     EXPECT_EQ(linesFrom(messages, "INFO : Initialisation de Mica.", expected.size()), expected);
     EXPECT_EQ(count(messages, "INFO : Chargement de la bibliothèque MICA."), 1u) << "loaded once for the process";
     // Selector -2 ends MICA.
@@ -109,7 +104,7 @@ TEST_P(MicaStartup, LogsTheCodes)
     sims.micaScenario(std::string(R"({"return_codes": )") + GetParam().codes + "}");
     run({call(0)});
     const auto& expected = GetParam().log;
-    EXPECT_EQ(linesFrom(profile.logMessages(), expected.front(), expected.size()), expected);
+    EXPECT_EQ(linesFrom(session.log(), expected.front(), expected.size()), expected);
     auto trace = sims.micaTrace();
     trace.pop_back(); // shutdown
     EXPECT_EQ(trace, GetParam().trace);
@@ -183,7 +178,7 @@ TEST_F(Mica, AMissingEntryPointAnswersLikeAMissingLibrary)
     sims.micaScenario(R"({"version": "02.10.05"})");
     const auto result = run({call(4)});
     EXPECT_EQ(result.answer(0), "");
-    const auto messages = profile.logMessages();
+    const auto messages = session.log();
     EXPECT_EQ(count(messages, "ERROR: Chargement de la fonction MICA_LireVersion échoué."), 1u);
     EXPECT_EQ(count(messages, "INFO : MICA: Appel à MICA_LireVersion."), 0u);
 }
@@ -196,7 +191,7 @@ TEST_F(Mica, WithoutTheUnusedSignatureEntryPointEverythingWorks)
     EXPECT_EQ(result.answer(0), "02.10.05");
     EXPECT_EQ(result.json(2)["status"].asString(), "ok");
     EXPECT_EQ(result.answer(3), "{}");
-    EXPECT_EQ(count(profile.logMessages(), "ERROR: Chargement de la fonction MICA_SignatureVitale échoué."), 1u);
+    EXPECT_EQ(count(session.log(), "ERROR: Chargement de la fonction MICA_SignatureVitale échoué."), 1u);
 }
 
 TEST_F(Mica, CloseEndsMicaAndAnswersAnEmptyObject)
@@ -204,7 +199,7 @@ TEST_F(Mica, CloseEndsMicaAndAnswersAnEmptyObject)
     withMica();
     const auto result = run({call(3)});
     EXPECT_EQ(result.answer(0), "{}");
-    const auto after = linesFrom(profile.logMessages(), "DEBUG: PluginMain selector : 3", 4);
+    const auto after = linesFrom(session.log(), "DEBUG: PluginMain selector : 3", 4);
     EXPECT_EQ(after, (std::vector<std::string>{"DEBUG: PluginMain selector : 3", "DEBUG: CloseCrypto start ...",
                                                "DEBUG: CloseCrypto end ...", "INFO : MICA: Appel à MICA_Terminer."}));
 }
@@ -289,7 +284,7 @@ TEST_F(Mica, CheckLogsMicasCodeAndTheState)
     withMica();
     sims.micaScenario(R"({"resources": {"Vitale": "123"}, "return_codes": {"MICA_ControlePresenceCarteVitale": 36864}})");
     run({call(13, "Vitale", "CPS", 1), call(26, "999")});
-    const auto lines = linesFrom(profile.logMessages(), "DEBUG: Retour Mica", 2);
+    const auto lines = linesFrom(session.log(), "DEBUG: Retour Mica", 2);
     EXPECT_EQ(lines, (std::vector<std::string>{"DEBUG: Retour Mica: 36864 (0x9000)", "DEBUG: Etat vitale: 2 (0x2)"}));
 }
 
@@ -304,8 +299,7 @@ TEST_F(Mica, CheckAnswersTheLibraryWritersShape)
 {
     withMica();
     const auto result = run({call(26, "123")});
-    EXPECT_EQ(result.answer(0),
-              "{\n\t\"error\" : \n\t{\n\t\t\"code\" : 3,\n\t\t\"what\" : \"Carte Vitale absente\"\n\t},\n\t\"status\" : \"error\"\n}");
+    EXPECT_TRUE(matchesExpectedFile(result.answer(0).value_or("(no answer)"), "vitale_check_absent.json"));
 }
 
 constexpr const char* kVitaleAssertion = R"(<?xml version="1.0"?>

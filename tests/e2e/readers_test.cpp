@@ -2,7 +2,7 @@
 // reader list and the reader assignment, through the simulated reader library.
 
 #include "tests/support/card_sims.h"
-#include "tests/support/host_runner.h"
+#include "tests/support/host_session.h"
 
 #include <gtest/gtest.h>
 
@@ -64,19 +64,15 @@ bool inOrder(const std::vector<std::string>& lines, const std::vector<std::strin
 
 class ReaderCommands : public ::testing::Test {
 protected:
-    void SetUp() override { sims.readerScenario(kReaders); }
-
-    HostResult run(const std::vector<std::string>& lines)
+    void SetUp() override
     {
-        HostOptions options = sims.options(profile);
-        options.env["LC_ALL"] = "C.UTF-8";
-        auto result = runScript(lines, options);
-        EXPECT_EQ(result.exitCode, 0) << result.err;
-        EXPECT_EQ(result.answers.size(), lines.size());
-        return result;
+        sims.readerScenario(kReaders);
+        session.setEnv("LC_ALL", "C.UTF-8");
     }
 
-    UserProfile profile;
+    HostResult run(const std::vector<std::string>& lines) { return session.run(lines, sims.options()); }
+
+    HostSession session;
     CardSimulators sims;
 };
 
@@ -306,8 +302,7 @@ TEST_F(ReaderCommands, ReadersInUseReportEachPair)
     EXPECT_FALSE(result.answer(2)) << "assigning answers nothing";
     EXPECT_EQ(result.answer(4), R"({"status":"ok","result":{"cpx":"B","vitale":"A"}})");
     EXPECT_EQ(result.answer(5), R"({"status":"ok","result":{"cpx":"D","vitale":"C"}})");
-    EXPECT_TRUE(inOrder(profile.logMessages(),
-                        {"INFO : Lecteurs resource utilisé:", "INFO : CPX: B", "INFO : Vitale: A"}));
+    EXPECT_TRUE(inOrder(session.log(), {"INFO : Lecteurs resource utilisé:", "INFO : CPX: B", "INFO : Vitale: A"}));
     EXPECT_EQ(sims.readerTrace(),
               (std::vector<std::string>{"Lec_InitLecteurs config=\"" + configurationDirectory() +
                                         "\" vitale=\"C\" cps=\"D\""}))
@@ -352,7 +347,7 @@ TEST_P(ReaderAssignment, ResolvesAutoAndStoresThePair)
 
     std::vector<std::string> log{"INFO : Assignation des lecteurs."};
     log.insert(log.end(), c.log.begin(), c.log.end());
-    const auto messages = profile.logMessages();
+    const auto messages = session.log();
     EXPECT_TRUE(inOrder(messages, log));
     const auto specified = std::count_if(messages.begin(), messages.end(), [](const std::string& m) {
         return m.find("specifié.") != std::string::npos;
@@ -424,14 +419,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ReaderLibrary, StartUpLogsTheLibraryBesideThePlugin)
 {
-    UserProfile profile;
+    HostSession session;
     PluginBundle bundle;
     CardSimulators sims;
-    HostOptions options = sims.options(profile);
-    options.plugin = bundle.pluginPath();
-    const auto result = runScript({call(0)}, options);
+    session.usePlugin(bundle.pluginPath());
+    const auto result = session.run({call(0)}, sims.options());
     ASSERT_EQ(result.exitCode, 0) << result.err;
-    const auto messages = profile.logMessages();
+    const auto messages = session.log();
     const auto timezone = std::find_if(messages.begin(), messages.end(), [](const std::string& m) {
         return m.rfind("INFO : Timezone database path : ", 0) == 0;
     });

@@ -40,10 +40,9 @@ std::vector<std::string> CardSimulators::readerTrace() const { return lines(dir_
 
 std::vector<std::string> CardSimulators::micaTrace() const { return lines(dir_ / "mica_trace.txt"); }
 
-HostOptions CardSimulators::options(const UserProfile& profile) const
+HostOptions CardSimulators::options() const
 {
     HostOptions options;
-    options.env["USERPROFILE"] = profile.path().string();
     options.env["APILEC_SIM_TRACE"] = (dir_ / "apilec_trace.txt").string();
     options.env["MICA_SIM_TRACE"] = (dir_ / "mica_trace.txt").string();
     if (readerScenario_)

@@ -27,8 +27,8 @@ public:
     std::vector<std::string> readerTrace() const;
     std::vector<std::string> micaTrace() const;
 
-    // The host options pointing both simulators at these files and the log at the profile.
-    HostOptions options(const UserProfile& profile) const;
+    // The host options pointing both simulators at these files.
+    HostOptions options() const;
 
 private:
     TempDir dir_;

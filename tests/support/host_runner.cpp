@@ -7,7 +7,6 @@
 #include <unistd.h> // environ
 
 #include <json/reader.h>
-#include <json/writer.h>
 
 #include <memory>
 #include <sstream>
@@ -149,14 +148,6 @@ HostResult runScript(const std::vector<std::string>& lines, const HostOptions& o
             result.answers.emplace_back(value["answer"].asString());
     }
     return result;
-}
-
-std::string line(const Json::Value& selectorAndArgs)
-{
-    Json::StreamWriterBuilder builder;
-    builder["indentation"] = "";
-    builder["emitUTF8"] = true;
-    return Json::writeString(builder, selectorAndArgs);
 }
 
 } // namespace testing_support

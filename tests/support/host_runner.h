@@ -1,6 +1,7 @@
 #pragma once
 // Drives the built plug-in through the host harness in a child process, as the host application would.
 
+#include "tests/support/json_text.h"
 #include "tests/support/temp_dir.h"
 
 #include <json/value.h>
@@ -74,9 +75,6 @@ HostResult runScript(const std::vector<std::string>& lines, const HostOptions& o
 HostResult runHost(const std::vector<std::string>& args, const HostOptions& options = {},
                    const std::string& stdinText = {});
 
-// Builds a script line from a JSON array [SELECTOR, ARG...].
-std::string line(const Json::Value& selectorAndArgs);
-
 // Builds a script line from a selector and its arguments: integers stay numbers, texts become strings.
 template <typename... Args>
 std::string call(int selector, const Args&... args)
@@ -84,7 +82,7 @@ std::string call(int selector, const Args&... args)
     Json::Value array(Json::arrayValue);
     array.append(selector);
     (array.append(Json::Value(args)), ...);
-    return line(array);
+    return compact(array);
 }
 
 } // namespace testing_support

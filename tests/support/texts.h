@@ -1,8 +1,7 @@
 #pragma once
 // Small text helpers shared by the end-to-end tests: expected error answers, log line counts, JSON in one line.
 
-#include <json/value.h>
-#include <json/writer.h>
+#include "tests/support/json_text.h"
 
 #include <algorithm>
 #include <string>
@@ -21,14 +20,6 @@ inline std::string errorText(const std::string& message, int code)
 inline size_t count(const std::vector<std::string>& lines, const std::string& text)
 {
     return static_cast<size_t>(std::count(lines.begin(), lines.end(), text));
-}
-
-inline std::string compact(const Json::Value& value)
-{
-    Json::StreamWriterBuilder builder;
-    builder["indentation"] = "";
-    builder["emitUTF8"] = true;
-    return Json::writeString(builder, value);
 }
 
 } // namespace testing_support

@@ -1,10 +1,9 @@
 #include "tests/support/xml_signature.h"
 
+#include "tests/support/rsa_signature.h"
 #include "tests/support/temp_dir.h"
 
 #include <openssl/evp.h>
-#include <openssl/pem.h>
-#include <openssl/x509.h>
 
 #include <memory>
 #include <stdexcept>
@@ -88,20 +87,10 @@ std::string libxml2ExcC14nDigest(const std::filesystem::path& file)
 bool signedByCertificateKey(const std::filesystem::path& certificatePem, const std::string& data,
                             const std::string& signatureBase64)
 {
-    const std::string pem = readFile(certificatePem);
-    const std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())),
-                                                        &BIO_free);
-    const std::unique_ptr<X509, decltype(&X509_free)> certificate(
-        PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr), &X509_free);
+    const X509Owner certificate = certificateFromPem(readFile(certificatePem));
     if (!certificate)
         throw std::runtime_error("cannot read the certificate " + certificatePem.string());
-    const std::vector<unsigned char> signature = fromBase64(signatureBase64);
-    const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
-    return !signature.empty() &&
-           EVP_DigestVerifyInit(context.get(), nullptr, EVP_sha256(), nullptr, X509_get0_pubkey(certificate.get())) ==
-               1 &&
-           EVP_DigestVerify(context.get(), signature.data(), signature.size(),
-                            reinterpret_cast<const unsigned char*>(data.data()), data.size()) == 1;
+    return verifiesSha256Rsa(certificate.get(), bytesOf(data), fromBase64(signatureBase64));
 }
 
 } // namespace testing_support

@@ -4,12 +4,11 @@
 #include "crypto/cps_code.h"
 #include "crypto/exception.h"
 #include "crypto/session.h"
+#include "tests/support/rsa_signature.h"
 #include "tests/support/test_card.h"
 
-#include <gtest/gtest.h>
 #include <fmt/format.h>
-#include <openssl/evp.h>
-#include <openssl/x509.h>
+#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <memory>
@@ -30,16 +29,8 @@ Bytes fileBytes(const std::filesystem::path& file)
 
 bool verifiesWithCertificate(const Bytes& der, const std::string& data, const Bytes& signature)
 {
-    const unsigned char* cursor = der.data();
-    const std::unique_ptr<X509, decltype(&X509_free)> certificate(
-        d2i_X509(nullptr, &cursor, static_cast<long>(der.size())), &X509_free);
-    if (!certificate)
-        return false;
-    const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
-    return EVP_DigestVerifyInit(context.get(), nullptr, EVP_sha256(), nullptr, X509_get0_pubkey(certificate.get())) ==
-               1 &&
-           EVP_DigestVerify(context.get(), signature.data(), signature.size(),
-                            reinterpret_cast<const unsigned char*>(data.data()), data.size()) == 1;
+    const auto certificate = testing_support::certificateFromDer(der);
+    return testing_support::verifiesSha256Rsa(certificate.get(), testing_support::bytesOf(data), signature);
 }
 
 class CardSession : public ::testing::Test {

@@ -1,11 +1,12 @@
 #include "core/answers.h"
 #include "core/plugin_exception.h"
-
-#include <json/writer.h>
+#include "tests/support/json_text.h"
 
 #include <gtest/gtest.h>
 
 namespace {
+
+using testing_support::compact;
 
 struct AnswerCase {
     const char* name;
@@ -61,23 +62,16 @@ INSTANTIATE_TEST_SUITE_P(
                    R"(err:{"message":"Session cryptographique non initialisée."})"}),
     [](const auto& info) { return info.param.name; });
 
-std::string written(const Json::Value& value)
-{
-    Json::StreamWriterBuilder builder;
-    builder["indentation"] = "";
-    return Json::writeString(builder, value);
-}
-
 INSTANTIATE_TEST_SUITE_P(
     LibraryBuilt, HandBuiltAnswers,
-    ::testing::Values(AnswerCase{"status", written(answers::json::status("warn")), R"({"status":"warn"})"},
-                      AnswerCase{"ok_result", written(answers::json::ok(true)), R"({"result":true,"status":"ok"})"},
-                      AnswerCase{"error_text", written(answers::json::error("Certificate not found")),
+    ::testing::Values(AnswerCase{"status", compact(answers::json::status("warn")), R"({"status":"warn"})"},
+                      AnswerCase{"ok_result", compact(answers::json::ok(true)), R"({"result":true,"status":"ok"})"},
+                      AnswerCase{"error_text", compact(answers::json::error("Certificate not found")),
                                  R"({"error":"Certificate not found","status":"error"})"},
-                      AnswerCase{"error_without_message", written(answers::json::error("")),
+                      AnswerCase{"error_without_message", compact(answers::json::error("")),
                                  R"({"error":"Unknown exception","status":"error"})"},
                       AnswerCase{"error_of_plugin_exception",
-                                 written(answers::json::error(PluginException("Carte Vitale absente", 3))),
+                                 compact(answers::json::error(PluginException("Carte Vitale absente", 3))),
                                  R"({"error":{"code":3,"what":"Carte Vitale absente"},"status":"error"})"}),
     [](const auto& info) { return info.param.name; });
 

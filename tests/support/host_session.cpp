@@ -1,0 +1,47 @@
+#include "tests/support/host_session.h"
+
+#include <gtest/gtest.h>
+
+namespace testing_support {
+
+HostOptions combined(const HostOptions& base, const HostOptions& over)
+{
+    HostOptions options = base;
+    for (const auto& [name, value] : over.env)
+        options.env[name] = value;
+    options.unsetEnv.insert(options.unsetEnv.end(), over.unsetEnv.begin(), over.unsetEnv.end());
+    if (over.plugin)
+        options.plugin = over.plugin;
+    return options;
+}
+
+HostSession::HostSession(bool withLogFolder) : profile_(withLogFolder)
+{
+    options_.env["USERPROFILE"] = profile_.path().string();
+}
+
+void HostSession::unsetEnv(const std::string& name)
+{
+    options_.env.erase(name);
+    options_.unsetEnv.push_back(name);
+}
+
+HostResult HostSession::run(const std::vector<std::string>& lines, const HostOptions& extra) const
+{
+    HostResult result = runUnchecked(lines, extra);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.answers.size(), lines.size()) << result.out << result.err;
+    return result;
+}
+
+HostResult HostSession::runUnchecked(const std::vector<std::string>& lines, const HostOptions& extra) const
+{
+    return runScript(lines, combined(options_, extra));
+}
+
+HostResult HostSession::runHost(const std::vector<std::string>& args, const std::string& stdinText) const
+{
+    return testing_support::runHost(args, options_, stdinText);
+}
+
+} // namespace testing_support
