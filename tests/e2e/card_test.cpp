@@ -139,7 +139,7 @@ TEST_F(Card, ShutdownDropsTheSession)
     // Shutdown also forgot the code, which the guard of 6 and 7 asks first.
     EXPECT_EQ(result.answer(3), errorText("Le code CPS n'est pas entré ou a expiré."));
     EXPECT_EQ(result.answer(4), errorText("Le code CPS n'est pas entré ou a expiré."));
-    EXPECT_EQ(count(profile_.logMessages(), "DEBUG: C_CloseSession begin."), 2u) << "trial, shutdown";
+    EXPECT_EQ(count(log(), "DEBUG: C_CloseSession begin."), 2u) << "trial, shutdown";
 }
 
 TEST_F(Card, CloseDropsTheSessionUntilTheNextCodeIsStored)

@@ -375,7 +375,7 @@ TEST_F(CardAssertion, ATemplateWithoutElementIsRefusedBeforeTheCard)
         const auto result = run({storePin(), call(14, text, "")});
         EXPECT_EQ(result.answer(1), R"(err:{"message":"Modèle d'assertion invalide : aucun élément XML à signer."})")
             << text;
-        EXPECT_EQ(count(profile_.logMessages(), "DEBUG: C_Sign begin."), 0u) << text;
+        EXPECT_EQ(count(session_.log(), "DEBUG: C_Sign begin."), 0u) << text;
     }
 }
 

@@ -106,10 +106,8 @@ TEST(Parameters, SurviveShutdownWhileTheLogStopsThere)
 // A host may shut the plug-in down and start it again in one process: -1 hands a new initialisation block.
 TEST(Parameters, AnswerAgainAfterShutdownAndANewInitialisation)
 {
-    UserProfile profile;
-    const auto result = runScript({call(-2), call(-1), call(9, "k", "v"), call(8, "k"), call(-200), call(8, "k")},
-                                  withProfile(profile));
-    ASSERT_EQ(result.exitCode, 0) << result.err;
+    HostSession session;
+    const auto result = session.run({call(-2), call(-1), call(9, "k", "v"), call(8, "k"), call(-200), call(8, "k")});
     EXPECT_EQ(result.answer(3), "v");
     EXPECT_EQ(result.answer(5), "v");
 }
