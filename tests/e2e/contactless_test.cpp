@@ -192,6 +192,17 @@ TEST_F(Contactless, AnUnknownReaderIsAnError)
               errorAnswer("SCardGetStatusChange failed: 0x80100009 - Unknown reader specified."));
 }
 
+TEST(ContactlessService, AnAbsentServiceIsAnError)
+{
+    UserProfile profile;
+    HostOptions options;
+    options.env["USERPROFILE"] = profile.path().string();
+    options.env["PCSCLITE_CSOCK_NAME"] = (profile.path() / "no-pcscd.comm").string();
+    const auto result = runScript({call(31, kReader, 1000)}, options);
+    EXPECT_EQ(compact(result.json(0)),
+              errorAnswer("SCardEstablishContext failed: 0x8010001d - Service not available."));
+}
+
 TEST_F(Contactless, NoCardAnswersTimeout)
 {
     const auto result = run({call(31, kReader, 0), call(31, kReader, 400)});
@@ -215,9 +226,11 @@ TEST_F(Contactless, ACardRemovedDuringTheReadIsAnErrorAndTheNextCommandWorks)
     const auto result =
         run({call(31, kReader, 5000), call(31, kOtherSlot, 1000), // a pause: no card ever comes in the second slot
              call(31, kReader, 5000)});
-    const Json::Value failed = result.json(0);
-    EXPECT_EQ(failed["status"], "error");
-    EXPECT_EQ(failed["message"].asString().rfind("PCSC Error : SCardTransmit failed: 0x", 0), 0u) << compact(failed);
+    // vpcd tells the removal as a failed transmission, or as an empty response when it notices it late.
+    const std::string failure = result.json(0)["message"].asString();
+    EXPECT_TRUE(failure.rfind("PCSC Error : SCardTransmit failed: 0x", 0) == 0 ||
+                failure == "PCSC Error : READ BINARY échoué à offset 255: réponse trop courte (0 octet)")
+        << failure;
     EXPECT_EQ(compact(result.json(1)), R"({"status":"timeout"})");
     const Json::Value read = result.json(2);
     EXPECT_EQ(read["status"], "ok") << compact(read);

@@ -3,9 +3,9 @@
 //   kavo-test-pcscd --dir DIR [--port N]
 //
 // Writes DIR/reader.conf.d/vpcd so that vpcd waits for a virtual card on ports N and N+1 (a free pair
-// when N is not given), and hands pcscd the listening socket DIR/pcscd.comm as systemd's socket
-// activation does: the system's own pcscd socket is never used. Prints "ready N" once the reader
-// "Kavo Virtual PCD 00 00" is listed, or says why it is not on standard error and ends with status 1.
+// when N is not given, another one should vpcd find it taken meanwhile), and hands pcscd the listening socket
+// DIR/pcscd.comm as systemd's socket activation does: the system's own pcscd socket is never used. Prints "ready N"
+// once the reader "Kavo Virtual PCD 00 00" is listed, or says why it is not on standard error and ends with status 1.
 // pcscd writes its output to DIR/pcscd.log. SIGTERM or SIGINT stops pcscd and ends the program.
 //
 // pcscd also keeps a pid file in /run/pcscd. Where the system lets it, our pcscd gets a private
@@ -234,8 +234,10 @@ void stop(pid_t child)
     }
 }
 
-// Waits for the reader; on failure says why, with pcscd's output, and stops pcscd.
-bool awaitReader(pid_t child, const fs::path& log)
+enum class Startup { Ready, PortTaken, Failed };
+
+// Waits for the reader; on failure says why on standard error, with pcscd's output, and stops pcscd.
+Startup awaitReader(pid_t child, const fs::path& log, bool quietWhenPortTaken)
 {
     const auto deadline = std::chrono::steady_clock::now() + kStartPatience;
     for (;;) {
@@ -243,30 +245,72 @@ bool awaitReader(pid_t child, const fs::path& log)
         if (waitpid(child, &status, WNOHANG) == child) {
             std::fprintf(stderr, "kavo-test-pcscd: pcscd ended (%s) before its reader came up; its output:\n%s",
                          exitText(status).c_str(), readText(log).c_str());
-            return false;
+            return Startup::Failed;
         }
         if (readerListed())
-            return true;
-        if (std::chrono::steady_clock::now() >= deadline) {
+            return Startup::Ready;
+        // vpcd could not listen: the port was taken since it was chosen, or it was given taken.
+        const bool portTaken = readText(log).find(std::string(kFriendlyName) + " init failed") != std::string::npos;
+        if (portTaken || std::chrono::steady_clock::now() >= deadline) {
             stop(child);
-            std::fprintf(stderr, "kavo-test-pcscd: the reader \"%s\" did not come up within %llds; pcscd said:\n%s",
-                         kReaderName, static_cast<long long>(kStartPatience.count()), readText(log).c_str());
-            return false;
+            if (portTaken && quietWhenPortTaken)
+                return Startup::PortTaken;
+            std::fprintf(stderr, "kavo-test-pcscd: the reader \"%s\" did not come up; pcscd said:\n%s", kReaderName,
+                         readText(log).c_str());
+            return Startup::Failed;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
 }
 
+struct Paths {
+    fs::path configuration;
+    fs::path socket;
+    fs::path log;
+    fs::path privateRun;
+
+    explicit Paths(const fs::path& dir)
+        : configuration(dir / "reader.conf.d"), socket(dir / "pcscd.comm"), log(dir / "pcscd.log"),
+          privateRun(dir / "run")
+    {
+    }
+};
+
+pid_t startPcscd(const fs::path& program, const Paths& paths)
+{
+    const int listening = listeningSocket(paths.socket);
+    const pid_t child = fork();
+    if (child < 0)
+        throw std::runtime_error("fork failed");
+    if (child == 0)
+        execPcscd(program, paths.configuration, listening, paths.log, paths.privateRun);
+    // Only pcscd holds the socket: should it die, clients are refused instead of waiting.
+    close(listening);
+    return child;
+}
+
+// Until SIGTERM or SIGINT; false when pcscd ended first.
+bool serve(pid_t child, const sigset_t& stopping)
+{
+    for (;;) {
+        const timespec slice{0, 200 * 1000 * 1000};
+        if (sigtimedwait(&stopping, nullptr, &slice) > 0)
+            return true;
+        int status = 0;
+        if (waitpid(child, &status, WNOHANG) == child) {
+            std::fprintf(stderr, "kavo-test-pcscd: pcscd ended (%s)\n", exitText(status).c_str());
+            return false;
+        }
+    }
+}
+
 int run(const Options& options)
 {
+    constexpr int kAttempts = 3;
     const fs::path program = pcscdProgram();
-    const unsigned port = options.port.value_or(freePortPair());
-    const fs::path configuration = options.dir / "reader.conf.d";
-    const fs::path socketPath = options.dir / "pcscd.comm";
-    const fs::path log = options.dir / "pcscd.log";
-    const fs::path privateRun = options.dir / "run";
-    writeReaderConfiguration(configuration, port);
-    fs::create_directories(privateRun);
+    const Paths paths(options.dir);
+    fs::create_directories(paths.privateRun);
+    setenv("PCSCLITE_CSOCK_NAME", paths.socket.c_str(), 1);
 
     sigset_t stopping;
     sigemptyset(&stopping);
@@ -274,37 +318,26 @@ int run(const Options& options)
     sigaddset(&stopping, SIGINT);
     sigprocmask(SIG_BLOCK, &stopping, nullptr);
 
-    const int listening = listeningSocket(socketPath);
-    const pid_t child = fork();
-    if (child < 0)
-        throw std::runtime_error("fork failed");
-    if (child == 0)
-        execPcscd(program, configuration, listening, log, privateRun);
-    // Only pcscd holds the socket: should it die, clients are refused instead of waiting.
-    close(listening);
-
-    setenv("PCSCLITE_CSOCK_NAME", socketPath.c_str(), 1);
-    if (!awaitReader(child, log)) {
-        fs::remove(socketPath);
-        return 1;
-    }
-    std::printf("ready %u\n", port);
-    std::fflush(stdout);
-
-    int status = 0;
-    for (;;) {
-        const timespec slice{0, 200 * 1000 * 1000};
-        if (sigtimedwait(&stopping, nullptr, &slice) > 0)
-            break;
-        if (waitpid(child, &status, WNOHANG) == child) {
-            std::fprintf(stderr, "kavo-test-pcscd: pcscd ended (%s)\n", exitText(status).c_str());
-            fs::remove(socketPath);
+    for (int attempt = 1;; ++attempt) {
+        const unsigned port = options.port.value_or(freePortPair());
+        writeReaderConfiguration(paths.configuration, port);
+        fs::remove(paths.log); // what an earlier attempt's pcscd said must not be read as this one's
+        const pid_t child = startPcscd(program, paths);
+        const Startup startup = awaitReader(child, paths.log, !options.port && attempt < kAttempts);
+        if (startup == Startup::PortTaken)
+            continue;
+        if (startup == Startup::Failed) {
+            fs::remove(paths.socket);
             return 1;
         }
+        std::printf("ready %u\n", port);
+        std::fflush(stdout);
+        const bool stopped = serve(child, stopping);
+        if (stopped)
+            stop(child);
+        fs::remove(paths.socket);
+        return stopped ? 0 : 1;
     }
-    stop(child);
-    fs::remove(socketPath);
-    return 0;
 }
 
 } // namespace
