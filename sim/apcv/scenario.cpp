@@ -10,7 +10,7 @@ namespace sim::apcv {
 
 namespace {
 
-// Contactless card without historical bytes (PC/SC part 3): T=1.
+// A contactless card as PC/SC readers present it, without historical bytes: T=1.
 const Bytes kDefaultAtr = {0x3B, 0x80, 0x80, 0x01, 0x01};
 constexpr long long kMaxMs = 600000;
 
