@@ -8,4 +8,3 @@ void LibKavo_SendSoap(PaParams) {}
 void LibKavo_VersionInfo(PaParams) {}
 void LibKavo_ListSerialPorts(PaParams) {}
 void LibKavo_ReadSerialCode(PaParams) {}
-void LibKavo_ReadContactless(PaParams) {}

@@ -112,6 +112,30 @@ std::u16string utf8ToUtf16(std::string_view text)
     return out;
 }
 
+bool isValidUtf8(std::string_view text)
+{
+    static constexpr std::string_view kEncodedReplacement = "\xEF\xBF\xBD";
+    size_t pos = 0;
+    while (pos < text.size()) {
+        const size_t start = pos;
+        const char32_t cp = decodeOne(text, pos);
+        if (cp == kReplacement && text.substr(start, pos - start) != kEncodedReplacement)
+            return false;
+        if (cp >= 0xD800 && cp <= 0xDFFF)
+            return false;
+    }
+    return true;
+}
+
+std::string latin1ToUtf8(std::string_view bytes)
+{
+    std::string out;
+    out.reserve(bytes.size() * 2);
+    for (const char byte : bytes)
+        appendUtf8(out, static_cast<unsigned char>(byte));
+    return out;
+}
+
 std::string encodeBase64(std::span<const std::uint8_t> bytes)
 {
     std::string out;

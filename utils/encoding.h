@@ -16,6 +16,11 @@ std::string utf16ToUtf8(std::u16string_view text);
 // Malformed UTF-8 (stray continuation bytes, truncated or over-long sequences) decodes to U+FFFD.
 std::u16string utf8ToUtf16(std::string_view text);
 
+// Well-formed UTF-8: shortest sequences, no surrogates, nothing above U+10FFFF.
+bool isValidUtf8(std::string_view text);
+// Each byte becomes the character of the same value (U+0000 to U+00FF), in UTF-8.
+std::string latin1ToUtf8(std::string_view bytes);
+
 std::string encodeBase64(std::span<const std::uint8_t> bytes);
 std::string encodeBase64(std::string_view bytes);
 

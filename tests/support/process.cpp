@@ -3,10 +3,12 @@
 #include "tests/support/temp_dir.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <stdexcept>
+#include <thread>
 
 namespace testing_support {
 
@@ -19,6 +21,8 @@ std::vector<char*> nullTerminated(std::vector<std::string>& texts)
     pointers.push_back(nullptr);
     return pointers;
 }
+int exitCodeOf(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status); }
+
 } // namespace
 
 ProcessResult runProcess(const std::vector<std::string>& argv, const std::string& stdinText,
@@ -57,10 +61,83 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const std::string
     waitpid(pid, &status, 0);
 
     ProcessResult result;
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    result.exitCode = exitCodeOf(status);
     result.out = readFile(outPath);
     result.err = readFile(errPath);
     return result;
+}
+
+BackgroundProcess::BackgroundProcess(const std::vector<std::string>& argv, const std::filesystem::path& outPath,
+                                     const std::filesystem::path& errPath, const std::vector<std::string>& environment)
+    : outPath_(outPath)
+{
+    if (argv.empty())
+        throw std::invalid_argument("BackgroundProcess needs a program");
+    std::vector<std::string> texts = argv;
+    auto pointers = nullTerminated(texts);
+    std::vector<std::string> settings = environment;
+    const pid_t pid = fork();
+    if (pid < 0)
+        throw std::runtime_error("fork failed");
+    if (pid == 0) {
+        const int in = open("/dev/null", O_RDONLY);
+        const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(in, 0);
+        dup2(out, 1);
+        dup2(err, 2);
+        for (auto& setting : settings)
+            putenv(setting.data());
+        execvp(pointers[0], pointers.data());
+        _exit(127);
+    }
+    pid_ = pid;
+}
+
+BackgroundProcess::~BackgroundProcess() { stop(); }
+
+bool BackgroundProcess::running()
+{
+    if (exitCode_)
+        return false;
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) != pid_)
+        return true;
+    exitCode_ = exitCodeOf(status);
+    return false;
+}
+
+std::optional<std::string> BackgroundProcess::firstLine(std::chrono::milliseconds patience)
+{
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    for (;;) {
+        const std::string out = readFile(outPath_);
+        const auto end = out.find('\n');
+        if (end != std::string::npos)
+            return out.substr(0, end);
+        if (!running() || std::chrono::steady_clock::now() >= deadline)
+            return std::nullopt;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+int BackgroundProcess::stop()
+{
+    if (!running())
+        return *exitCode_;
+    kill(pid_, SIGTERM);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (running()) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            kill(pid_, SIGKILL);
+            int status = 0;
+            waitpid(pid_, &status, 0);
+            exitCode_ = exitCodeOf(status);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return *exitCode_;
 }
 
 } // namespace testing_support

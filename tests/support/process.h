@@ -1,6 +1,9 @@
 #pragma once
-// Runs a program (found on PATH) in a child process and collects what it printed.
+// Runs a program (found on PATH) in a child process and collects what it printed, or keeps one running
+// beside the test.
 
+#include <chrono>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,5 +19,30 @@ struct ProcessResult {
 // With an environment ("NAME=value" entries) the child gets exactly that one, otherwise the test's own.
 ProcessResult runProcess(const std::vector<std::string>& argv, const std::string& stdinText = {},
                          const std::optional<std::vector<std::string>>& environment = std::nullopt);
+
+// A program running beside the test, its standard output and error in files; stopped (SIGTERM, then
+// SIGKILL after a few seconds) by stop() or the destructor. The child gets the test's environment plus
+// `environment` ("NAME=value" entries).
+class BackgroundProcess {
+public:
+    BackgroundProcess(const std::vector<std::string>& argv, const std::filesystem::path& outPath,
+                      const std::filesystem::path& errPath, const std::vector<std::string>& environment = {});
+    ~BackgroundProcess();
+    BackgroundProcess(const BackgroundProcess&) = delete;
+    BackgroundProcess& operator=(const BackgroundProcess&) = delete;
+
+    // The first line of standard output, once it is complete; none when the program ended first or
+    // `patience` ran out.
+    std::optional<std::string> firstLine(std::chrono::milliseconds patience);
+    // True while the program runs.
+    bool running();
+    // Stops the program and answers its exit code (128 + signal when a signal ended it).
+    int stop();
+
+private:
+    int pid_ = -1;
+    std::optional<int> exitCode_;
+    std::filesystem::path outPath_;
+};
 
 } // namespace testing_support

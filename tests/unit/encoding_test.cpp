@@ -67,6 +67,39 @@ TEST(Utf16RoundTrip, EveryPlaneSurvives)
     EXPECT_EQ(utils::utf8ToUtf16(utils::utf16ToUtf8(text)), text);
 }
 
+struct ValidityCase {
+    const char* name;
+    std::string text;
+    bool valid;
+};
+
+class Utf8Validity : public ::testing::TestWithParam<ValidityCase> {};
+
+TEST_P(Utf8Validity, AcceptsWellFormedTextOnly) { EXPECT_EQ(utils::isValidUtf8(GetParam().text), GetParam().valid); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Boundaries, Utf8Validity,
+    ::testing::Values(ValidityCase{"empty", "", true}, ValidityCase{"nul", std::string(1, '\0'), true},
+                      ValidityCase{"accents_and_euro", "Cr\xc3\xa9teil \xe2\x82\xac", true},
+                      ValidityCase{"replacement_character", "\xef\xbf\xbd", true},
+                      ValidityCase{"highest_code_point", "\xf4\x8f\xbf\xbf", true},
+                      ValidityCase{"above_highest", "\xf4\x90\x80\x80", false},
+                      ValidityCase{"surrogate", "\xed\xa0\x80", false}, ValidityCase{"overlong", "\xe0\x80\xaf", false},
+                      ValidityCase{"truncated", "a\xe2\x82", false}, ValidityCase{"stray_continuation", "\x80", false},
+                      ValidityCase{"latin1_byte", "\xe9t\xe9", false}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(Latin1ToUtf8, EveryByteBecomesItsCharacter)
+{
+    std::string bytes;
+    for (int byte = 0; byte < 256; ++byte)
+        bytes += static_cast<char>(byte);
+    const std::u16string units = utils::utf8ToUtf16(utils::latin1ToUtf8(bytes));
+    ASSERT_EQ(units.size(), 256u);
+    for (int byte = 0; byte < 256; ++byte)
+        EXPECT_EQ(units[static_cast<std::size_t>(byte)], byte);
+}
+
 struct Base64Case {
     const char* name;
     std::string bytes;

@@ -1,0 +1,91 @@
+#include "platform/smart_card.h"
+
+#include <winscard.h>
+
+#include <algorithm>
+#include <string_view>
+
+namespace platform {
+
+namespace {
+
+using namespace pcsc;
+
+Result result(LONG code) { return static_cast<Result>(code); }
+
+SCARDCONTEXT contextOf(Handle handle) { return static_cast<SCARDCONTEXT>(handle); }
+SCARDHANDLE cardOf(Handle handle) { return static_cast<SCARDHANDLE>(handle); }
+
+class PcscLite final : public SmartCardService {
+public:
+    Result establishContext(Handle& context) override
+    {
+        SCARDCONTEXT made = 0;
+        const LONG code = SCardEstablishContext(SCARD_SCOPE_USER, nullptr, nullptr, &made);
+        context = static_cast<Handle>(made);
+        return result(code);
+    }
+
+    Result getStatusChange(Handle context, std::uint32_t timeoutMs, const std::string& reader,
+                           ReaderState& state) override
+    {
+        SCARD_READERSTATE query{};
+        query.szReader = reader.c_str();
+        query.dwCurrentState = state.current;
+        const LONG code = SCardGetStatusChange(contextOf(context), timeoutMs, &query, 1);
+        state.event = static_cast<std::uint32_t>(query.dwEventState);
+        return result(code);
+    }
+
+    Result connect(Handle context, const std::string& reader, Handle& card, std::uint32_t& activeProtocol) override
+    {
+        SCARDHANDLE made = 0;
+        DWORD protocol = 0;
+        const LONG code = SCardConnect(contextOf(context), reader.c_str(), SCARD_SHARE_SHARED,
+                                       SCARD_PROTOCOL_T0 | SCARD_PROTOCOL_T1, &made, &protocol);
+        card = static_cast<Handle>(made);
+        activeProtocol = static_cast<std::uint32_t>(protocol);
+        return result(code);
+    }
+
+    Result beginTransaction(Handle card) override { return result(SCardBeginTransaction(cardOf(card))); }
+
+    Result endTransaction(Handle card) override
+    {
+        return result(SCardEndTransaction(cardOf(card), SCARD_UNPOWER_CARD));
+    }
+
+    Result disconnect(Handle card) override { return result(SCardDisconnect(cardOf(card), SCARD_UNPOWER_CARD)); }
+
+    Result transmit(Handle card, std::uint32_t protocol, std::span<const std::uint8_t> command,
+                    std::vector<std::uint8_t>& response) override
+    {
+        DWORD length = static_cast<DWORD>(response.size());
+        const LONG code =
+            SCardTransmit(cardOf(card), protocol == kProtocolT0 ? SCARD_PCI_T0 : SCARD_PCI_T1, command.data(),
+                          static_cast<DWORD>(command.size()), nullptr, response.data(), &length);
+        response.resize(code == SCARD_S_SUCCESS ? std::min<std::size_t>(length, response.size()) : 0);
+        return result(code);
+    }
+
+    Result releaseContext(Handle context) override { return result(SCardReleaseContext(contextOf(context))); }
+
+    std::optional<std::string> errorText(Result code) override
+    {
+        const char* text = pcsc_stringify_error(static_cast<LONG>(code));
+        // pcsc-lite makes up a text for codes it does not know; that text says no more than the code.
+        if (!text || std::string_view(text).starts_with("Unknown error"))
+            return std::nullopt;
+        return std::string(text);
+    }
+};
+
+} // namespace
+
+SmartCardService& systemSmartCardService()
+{
+    static PcscLite service;
+    return service;
+}
+
+} // namespace platform

@@ -1,0 +1,98 @@
+#include "sc/apcv_file.h"
+
+#include "log/logger.h"
+
+#include <fmt/format.h>
+
+#include <stdexcept>
+#include <string_view>
+
+namespace sc {
+
+namespace {
+
+// AID D2 50 00 00 02 followed by "APCV".
+const Apdu kSelectApplication = {0x00, 0xA4, 0x04, 0x0C, 0x09, 0xD2, 0x50, 0x00, 0x00, 0x02, 'A', 'P', 'C', 'V'};
+const Apdu kSelectFile = {0x00, 0xA4, 0x02, 0x00, 0xEF};
+
+constexpr std::uint8_t kFirstExpectedLength = 255;
+// P1 carries seven bits of the offset's high byte: beyond this offset READ BINARY cannot address the file.
+constexpr std::size_t kLastOffset = 0x7FFF;
+
+struct Status {
+    std::uint8_t sw1;
+    std::uint8_t sw2;
+
+    bool is(std::uint8_t first, std::uint8_t second) const { return sw1 == first && sw2 == second; }
+    std::string text() const { return fmt::format("{:02X} {:02X}", sw1, sw2); }
+};
+
+// The status bytes ending the response; a response without them fails the step.
+Status statusOf(const Apdu& response, std::string_view failure)
+{
+    if (response.size() < 2)
+        throw std::runtime_error(fmt::format("{}: réponse trop courte ({} octet)", failure, response.size()));
+    return {response[response.size() - 2], response[response.size() - 1]};
+}
+
+bool accepted(Status status) { return status.is(0x90, 0x00) || status.sw1 == 0x61; }
+
+void select(const Transmit& transmit, const Apdu& command, std::string_view step, std::string_view selected)
+{
+    const std::string failure = fmt::format("{} échoué", step);
+    const Status status = statusOf(transmit(command), failure);
+    if (!accepted(status))
+        throw std::runtime_error(fmt::format("{}: SW={}", failure, status.text()));
+    logger::info("{}", selected);
+}
+
+Apdu readBinaryCommand(std::size_t offset, std::uint8_t expected)
+{
+    return {0x00, 0xB0, static_cast<std::uint8_t>((offset / 256) & 0x7F), static_cast<std::uint8_t>(offset % 256),
+            expected};
+}
+
+std::string readBinary(const Transmit& transmit)
+{
+    std::string content;
+    std::size_t offset = 0;
+    std::uint8_t expected = kFirstExpectedLength;
+    for (;;) {
+        const std::string failure = fmt::format("READ BINARY échoué à offset {}", offset);
+        if (offset > kLastOffset)
+            throw std::runtime_error(fmt::format("{}: offset au-delà de {}", failure, kLastOffset));
+        const Apdu command = readBinaryCommand(offset, expected);
+        logger::info("NFC:READ P1={} P2={} Ne={}", command[2], command[3], expected);
+        const Apdu response = transmit(command);
+        const Status status = statusOf(response, failure);
+        const std::size_t received = response.size() - 2;
+        logger::info("NFC:RCV {} SW1={} SW2={}", received, status.sw1, status.sw2);
+
+        if (status.is(0x90, 0x00)) {
+            content.append(response.begin(), response.begin() + static_cast<std::ptrdiff_t>(received));
+            if (received < expected)
+                break;
+            offset += received;
+        } else if (status.sw1 == 0x6C && status.sw2 != 0 && status.sw2 != expected) {
+            // The card names the length it has; asking again for the same one would never end.
+            expected = status.sw2;
+        } else if (status.is(0x6B, 0x00)) {
+            break;
+        } else {
+            throw std::runtime_error(fmt::format("{}: SW={}", failure, status.text()));
+        }
+    }
+    logger::info("NFC:Lecture terminée : {} octets", content.size());
+    return content;
+}
+
+} // namespace
+
+std::string readApcvFile(const Transmit& transmit)
+{
+    select(transmit, kSelectApplication, "SELECT APPLICATION", "NFC:Application sélectionnée");
+    select(transmit, kSelectFile, "SELECT FILE", "NFC:Fichier sélectionné");
+    return readBinary(transmit);
+}
+
+} // namespace sc
