@@ -3,27 +3,16 @@
 #include "tests/support/texts.h"
 
 #include <gtest/gtest.h>
-#include <json/reader.h>
 
-#include <memory>
 #include <stdexcept>
 
 namespace {
 
 using testing_support::compact;
+using testing_support::parseJson;
 
 constexpr const char* kGtin = "0103456789012345"; // AI 01 and its fourteen digits
 const std::string kGs = "\x1D";
-
-Json::Value parseJson(const std::string& text)
-{
-    Json::Value value;
-    std::string errors;
-    std::unique_ptr<Json::CharReader> reader(Json::CharReaderBuilder().newCharReader());
-    if (!reader->parse(text.data(), text.data() + text.size(), &value, &errors))
-        throw std::runtime_error("bad expected JSON: " + text);
-    return value;
-}
 
 struct ParseCase {
     const char* name;
@@ -96,9 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"day_00_kept", "17250100",
                   R"j({"raw":"17250100","success":true,"ais":{)j"
                   R"j("17":{"name":"Expiration date (YYMMDD)","value":"250100","date_formatted":"00/01/2025"}}})j"},
-        ParseCase{"due_and_packaging_dates_not_formatted",
-                  "12491231"
-                  "13250131",
+        ParseCase{"due_and_packaging_dates_not_formatted", "1249123113250131",
                   R"j({"raw":"1249123113250131","success":true,"ais":{)j"
                   R"j("12":{"name":"Due date (YYMMDD)","value":"491231"},)j"
                   R"j("13":{"name":"Packaging date (YYMMDD)","value":"250131"}}})j"},
