@@ -5,5 +5,4 @@
 void LibKavo_ExecuteTeleservice(PaParams) {}
 void LibKavo_BuildSoap(PaParams) {}
 void LibKavo_SendSoap(PaParams) {}
-void LibKavo_VersionInfo(PaParams) {}
 void LibKavo_ReadContactless(PaParams) {}
