@@ -141,6 +141,10 @@ TEST_F(SerialScanner, OpenFailuresAnswerTheirCode)
     // Not a serial line: its state cannot be read.
     EXPECT_EQ(result.json(1)["message"].asString(),
               "Unable to open serial port error : " + std::to_string(10000 + ENOTTY));
+    // The log tells which call failed and why.
+    EXPECT_EQ(count(profile.logMessages(), "WARN : Ouverture du port série /dev/kavo-no-such-port impossible (9000) : "
+                                           "open: No such file or directory"),
+              1u);
 }
 
 TEST(SerialPorts, ListsThisMachinesPortsOrSaysThereIsNone)
