@@ -28,6 +28,13 @@ std::shared_ptr<Session> Session::getOrCreate()
     return current;
 }
 
+std::string libraryVersionOnOwnSession()
+{
+    Session session(cardState().loader);
+    session.load();
+    return session.libraryVersion();
+}
+
 std::shared_ptr<Session> processSession() { return cardState().session; }
 
 void releaseProcessSession()

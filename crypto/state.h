@@ -6,6 +6,7 @@
 #include "crypto/session.h"
 
 #include <memory>
+#include <string>
 
 namespace crypto {
 
@@ -17,5 +18,9 @@ struct CardState {
 };
 
 CardState& cardState();
+
+// The card library's version ("major.minor") read on a session of its own, loaded with the process-wide
+// loader and dropped at once; empty when the library cannot tell. Fails when the library cannot be loaded.
+std::string libraryVersionOnOwnSession();
 
 } // namespace crypto

@@ -1,5 +1,6 @@
 #include "plugin/build_info.h"
 
+#include <curl/curlver.h>
 #include <json/version.h>
 #include <openssl/opensslv.h>
 #include <pugixml.hpp>
@@ -52,5 +53,6 @@ std::string zlibVersion() { return ZLIB_VERSION; }
 std::string opensslVersion() { return OPENSSL_VERSION_TEXT; }
 std::string jsoncppVersion() { return JSONCPP_VERSION_STRING; }
 int pugixmlVersion() { return PUGIXML_VERSION; }
+std::string curlVersion() { return LIBCURL_VERSION; }
 
 } // namespace build_info

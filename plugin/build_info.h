@@ -15,5 +15,6 @@ std::string zlibVersion();
 std::string opensslVersion();
 std::string jsoncppVersion();
 int pugixmlVersion();
+std::string curlVersion();
 
 } // namespace build_info

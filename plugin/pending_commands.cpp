@@ -5,6 +5,3 @@
 void LibKavo_ExecuteTeleservice(PaParams) {}
 void LibKavo_BuildSoap(PaParams) {}
 void LibKavo_SendSoap(PaParams) {}
-void LibKavo_VersionInfo(PaParams) {}
-void LibKavo_ListSerialPorts(PaParams) {}
-void LibKavo_ReadSerialCode(PaParams) {}

@@ -181,4 +181,15 @@ Outcome<std::string> dictionaryLabel(std::int32_t number, const std::string& tex
     return platform::codePageToUtf8(fieldText(label, std::min<std::uint32_t>(length, sizeof label)));
 }
 
+std::optional<std::string> informationBlock()
+{
+    char buffer[apilec::kInformationSize] = {};
+    std::uint32_t length = sizeof buffer;
+    std::uint16_t error = 0;
+    if (readerLibrary().Lec_InformationsAPI(configurationDirectory().c_str(), buffer, &length, &error) !=
+        apilec::kSuccess)
+        return std::nullopt;
+    return std::string(buffer, std::min<std::uint32_t>(length, sizeof buffer));
+}
+
 } // namespace sc

@@ -5,6 +5,7 @@
 #include "sc/records.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace sc {
@@ -31,5 +32,8 @@ std::variant<ControlCPS, ErrControlCPS> controlCps(std::int32_t cpsHandle, const
 // The label of a dictionary entry, in UTF-8. A number outside 16 bits calls nothing and fails with
 // 65535 / 65535.
 Outcome<std::string> dictionaryLabel(std::int32_t number, const std::string& text1, const std::string& text2);
+
+// The library's information block, an XML text as the library wrote it; none when the call fails.
+std::optional<std::string> informationBlock();
 
 } // namespace sc

@@ -1,9 +1,14 @@
 #pragma once
-// Small text helpers shared by the end-to-end tests: expected error answers, log line counts, JSON in one line.
+// Small text helpers shared by the tests: expected error answers, log line counts, JSON read and written in one
+// line.
 
 #include "tests/support/json_text.h"
 
+#include <json/reader.h>
+
 #include <algorithm>
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -20,6 +25,17 @@ inline std::string errorText(const std::string& message, int code)
 inline size_t count(const std::vector<std::string>& lines, const std::string& text)
 {
     return static_cast<size_t>(std::count(lines.begin(), lines.end(), text));
+}
+
+// A JSON text the test wrote itself; fails loudly when it is not JSON.
+inline Json::Value parseJson(const std::string& text)
+{
+    Json::Value value;
+    std::string errors;
+    std::unique_ptr<Json::CharReader> reader(Json::CharReaderBuilder().newCharReader());
+    if (!reader->parse(text.data(), text.data() + text.size(), &value, &errors))
+        throw std::runtime_error("not JSON (" + errors + "): " + text);
+    return value;
 }
 
 } // namespace testing_support
