@@ -59,4 +59,14 @@ std::string signedTemplateAssertion(const std::string& templateText)
     return signedAssertion(generator);
 }
 
+std::string signedRequestAssertion(const Amendment& amend)
+{
+    GeneratorCPS generator;
+    generator.setSession(openedSession());
+    generator.build("");
+    if (amend)
+        amend(generator.document().document_element());
+    return signedAssertion(generator);
+}
+
 } // namespace assertion

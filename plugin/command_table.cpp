@@ -6,6 +6,7 @@
 #include "mica/commands.h"
 #include "plugin/frame_commands.h"
 #include "sc/commands.h"
+#include "teleservice/commands.h"
 
 #include <array>
 

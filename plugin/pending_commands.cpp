@@ -3,7 +3,6 @@
 #include "plugin/frame_commands.h"
 
 void LibKavo_ExecuteTeleservice(PaParams) {}
-void LibKavo_BuildSoap(PaParams) {}
 void LibKavo_SendSoap(PaParams) {}
 void LibKavo_VersionInfo(PaParams) {}
 void LibKavo_ListSerialPorts(PaParams) {}
