@@ -2,6 +2,7 @@
 
 #include "assertion/generator_cps.h"
 #include "assertion/host_elements.h"
+#include "assertion/signature_check.h"
 #include "core/reader_assignment.h"
 #include "crypto/code_check.h"
 #include "crypto/cps_code.h"
@@ -36,6 +37,7 @@ std::shared_ptr<crypto::Session> openedSession()
 std::string signedAssertion(GeneratorCPS& generator)
 {
     generator.sign();
+    checkOwnSignature(generator);
     return generator.serialize();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The signed CPS assertion as the commands answer it: built from the card's signature certificate,
-// signed by the card, printed without indentation or XML declaration.
+// signed by the card, its signature checked with the certificate's key, printed without indentation or
+// XML declaration.
 
 #include <pugixml.hpp>
 
