@@ -35,7 +35,8 @@ public:
     // The text of oas:Security: the CPS assertion, then the Vitale assertion when it is included.
     virtual std::string buildSecurity(bool includeVitale, const std::string& issuer, const std::string& serial);
     virtual std::string cpsAssertion();
-    // After MICA found the card with this serial number in the Vitale reader.
+    // The Vitale assertion, once MICA found the card with this serial number in the Vitale reader;
+    // PluginException with MICA's code or the card state otherwise.
     virtual std::string vitaleAssertion(const std::string& issuer, const std::string& serial);
 
     // A copy of the host's input JSON, read by every later step.
