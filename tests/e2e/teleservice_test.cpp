@@ -17,6 +17,7 @@
 
 #include <functional>
 #include <optional>
+#include <regex>
 #include <sstream>
 
 namespace {
@@ -93,12 +94,15 @@ protected:
 };
 
 // The same document as the one built on the fake card; the card's names, keys and signature differ, and
-// HRI's request date is today's.
+// HRI's request date is today's. The assertion is made after the request's time stamp, possibly in the
+// next second: its time is masked apart.
 TEST_P(EveryService, IsTheExpectedFile)
 {
-    const auto masks =
-        standardMasks({contentOf("Issuer"), contentOf("NameID"), contentOf("DigestValue"), contentOf("SignatureValue"),
-                       contentOf("X509Certificate"), contentOf("curmed:Date")});
+    std::vector<Mask> masks{{"IssueInstant", std::regex(R"re(IssueInstant="([^"]*)")re")}};
+    for (auto& mask :
+         standardMasks({contentOf("Issuer"), contentOf("NameID"), contentOf("DigestValue"), contentOf("SignatureValue"),
+                        contentOf("X509Certificate"), contentOf("curmed:Date")}))
+        masks.push_back(std::move(mask));
     EXPECT_TRUE(matchesExpectedFile(request_, std::string("teleservice/") + GetParam().name + ".xml", masks));
 }
 
