@@ -2,6 +2,7 @@
 
 #include "assertion/generator_cps.h"
 #include "assertion/host_elements.h"
+#include "assertion/signature_check.h"
 #include "core/reader_assignment.h"
 #include "crypto/code_check.h"
 #include "crypto/cps_code.h"
@@ -36,6 +37,7 @@ std::shared_ptr<crypto::Session> openedSession()
 std::string signedAssertion(GeneratorCPS& generator)
 {
     generator.sign();
+    checkOwnSignature(generator);
     return generator.serialize();
 }
 
@@ -56,6 +58,16 @@ std::string signedTemplateAssertion(const std::string& templateText)
     GeneratorCPS generator;
     generator.setSession(openedSession());
     generator.build(templateText);
+    return signedAssertion(generator);
+}
+
+std::string signedRequestAssertion(const Amendment& amend)
+{
+    GeneratorCPS generator;
+    generator.setSession(openedSession());
+    generator.build("");
+    if (amend)
+        amend(generator.document().document_element());
     return signedAssertion(generator);
 }
 

@@ -1,7 +1,11 @@
 #pragma once
 // The signed CPS assertion as the commands answer it: built from the card's signature certificate,
-// signed by the card, printed without indentation or XML declaration.
+// signed by the card, its signature checked with the certificate's key, printed without indentation or
+// XML declaration.
 
+#include <pugixml.hpp>
+
+#include <functional>
 #include <string>
 
 namespace assertion {
@@ -13,5 +17,12 @@ std::string signedOwnAssertion(const std::string& hostElements);
 // Command 14: the template's assertion, on the process-wide card session, opened when it is not and
 // logged in when it is not and a valid code is stored.
 std::string signedTemplateAssertion(const std::string& templateText);
+
+// Changes the built assertion (its root element) before it is signed.
+using Amendment = std::function<void(pugi::xml_node assertion)>;
+
+// The teleservice requests: the plug-in's own assertion, amended when an amendment is given, on the
+// process-wide card session, opened and logged in as for command 14.
+std::string signedRequestAssertion(const Amendment& amend = {});
 
 } // namespace assertion

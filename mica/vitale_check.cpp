@@ -39,16 +39,22 @@ void checkVitale(std::uint16_t code, unsigned char state)
     }
 }
 
-void verifyVitale(const std::string& serial, const std::string& vitaleResource)
+Presence controlePresence(const std::string& serial, const std::string& vitaleResource)
 {
     // MICA may write into the buffer, so it always has the room of a serial number.
     std::vector<char> buffer(std::max(kSerialBufferSize, serial.size() + 1), '\0');
     std::copy(serial.begin(), serial.end(), buffer.begin());
-    unsigned char state = 0;
-    const std::uint16_t code = MICA_ControlePresenceCarteVitale(vitaleResource.c_str(), buffer.data(), &state);
-    logger::debug("Retour Mica: {0} (0x{0:x})", code);
-    logger::debug("Etat vitale: {0} (0x{0:x})", static_cast<unsigned>(state));
-    checkVitale(code, state);
+    Presence presence;
+    presence.code = MICA_ControlePresenceCarteVitale(vitaleResource.c_str(), buffer.data(), &presence.state);
+    return presence;
+}
+
+void verifyVitale(const std::string& serial, const std::string& vitaleResource)
+{
+    const Presence presence = controlePresence(serial, vitaleResource);
+    logger::debug("Retour Mica: {0} (0x{0:x})", presence.code);
+    logger::debug("Etat vitale: {0} (0x{0:x})", static_cast<unsigned>(presence.state));
+    checkVitale(presence.code, presence.state);
 }
 
 } // namespace mica

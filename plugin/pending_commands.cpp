@@ -3,5 +3,4 @@
 #include "plugin/frame_commands.h"
 
 void LibKavo_ExecuteTeleservice(PaParams) {}
-void LibKavo_BuildSoap(PaParams) {}
 void LibKavo_SendSoap(PaParams) {}

@@ -3,6 +3,7 @@
 #include <openssl/evp.h>
 
 #include <algorithm>
+#include <limits>
 
 namespace utils {
 
@@ -155,6 +156,24 @@ std::string encodeBase64(std::span<const std::uint8_t> bytes)
 std::string encodeBase64(std::string_view bytes)
 {
     return encodeBase64(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+}
+
+std::optional<std::vector<std::uint8_t>> decodeBase64(std::string_view text)
+{
+    if (text.size() % 4 != 0 || text.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
+        return std::nullopt;
+    // OpenSSL reads "=" anywhere as zero bits: only one or two at the end are padding.
+    const std::size_t padding = text.size() - std::min(text.size(), text.find_last_not_of('=') + 1);
+    if (padding > 2 || text.find('=') < text.size() - padding)
+        return std::nullopt;
+    std::vector<std::uint8_t> bytes(text.size() / 4 * 3 + 1);
+    const int decoded = EVP_DecodeBlock(bytes.data(), reinterpret_cast<const unsigned char*>(text.data()),
+                                        static_cast<int>(text.size()));
+    if (decoded < 0)
+        return std::nullopt;
+    // EVP_DecodeBlock counts the padding as zero bytes.
+    bytes.resize(static_cast<std::size_t>(decoded) - padding);
+    return bytes;
 }
 
 } // namespace utils

@@ -4,9 +4,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace utils {
 
@@ -23,5 +25,7 @@ std::string latin1ToUtf8(std::string_view bytes);
 
 std::string encodeBase64(std::span<const std::uint8_t> bytes);
 std::string encodeBase64(std::string_view bytes);
+// The bytes of a Base64 text (standard alphabet, "=" padding, no line breaks); none when it is not one.
+std::optional<std::vector<std::uint8_t>> decodeBase64(std::string_view text);
 
 } // namespace utils

@@ -304,10 +304,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 } // namespace
 
-// Commands 10 and 14 on a card that lacks what the signed assertion needs.
+// Commands 10, 14 and 11 on a card that lacks what the signed assertion needs, or signs wrongly.
 namespace {
 
 constexpr const char* kSignatureKey = R"({"class": "private_key", "label": "CPS_PRIV_SIG"})";
+constexpr const char* kWrongSignature =
+    "La signature de l'assertion CPS est invalide : elle ne se vérifie pas avec le "
+    "certificat de la carte. Vérifiez la carte CPS et son lecteur, puis recommencez.";
 
 std::string signatureCertificate()
 {
@@ -317,10 +320,21 @@ std::string signatureCertificate()
 
 std::string cardWithObjects(const std::string& objects) { return cardScenario("{}", R"("objects": [)" + objects + "]"); }
 
-const std::string kAssertionCommands[] = {
-    call(10, ""),
-    call(14, R"(<saml2:Assertion xmlns:saml2="urn:oasis:names:tc:SAML:2.0:assertion" ID="_m"><saml2:Issuer/></saml2:Assertion>)",
-         "")};
+constexpr const char* kTemplate =
+    R"(<saml2:Assertion xmlns:saml2="urn:oasis:names:tc:SAML:2.0:assertion" ID="_m"><saml2:Issuer/></saml2:Assertion>)";
+constexpr const char* kReferenceRequest =
+    R"({"Extras": {"Kavo": "AAT1", "Emetteur": "E"}, "LPS": {"IDAM": "1", "Version": "1", "Instance": "1", "Nom": "K"}})";
+
+const std::vector<std::string> kAssertionCommands = {call(10, ""), call(14, kTemplate, ""),
+                                                     call(11, kReferenceRequest)};
+
+// The code stored, then every command that signs an assertion.
+std::vector<std::string> storeThenSign()
+{
+    std::vector<std::string> lines{call(1, "", "7391")};
+    lines.insert(lines.end(), kAssertionCommands.begin(), kAssertionCommands.end());
+    return lines;
+}
 
 struct AssertionFault {
     const char* name;
@@ -330,12 +344,11 @@ struct AssertionFault {
 
 class AssertionFaults : public FaultyCard, public ::testing::WithParamInterface<AssertionFault> {};
 
-TEST_P(AssertionFaults, FailBothAssertionCommands)
+TEST_P(AssertionFaults, FailEveryAssertionCommand)
 {
-    const auto result =
-        run(cardWithObjects(GetParam().objects), {call(1, "", "7391"), kAssertionCommands[0], kAssertionCommands[1]});
-    EXPECT_EQ(result.answer(1), GetParam().answer);
-    EXPECT_EQ(result.answer(2), GetParam().answer);
+    const auto result = run(cardWithObjects(GetParam().objects), storeThenSign());
+    for (size_t i = 1; i <= kAssertionCommands.size(); ++i)
+        EXPECT_EQ(result.answer(i), GetParam().answer) << kAssertionCommands[i - 1];
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -354,20 +367,33 @@ INSTANTIATE_TEST_SUITE_P(
                        errorText("Signature impossible : aucune clé trouvée.", 0)}),
     [](const auto& info) { return info.param.name; });
 
-TEST_F(FaultyCard, AssertionCarriesTheSignatureTheCardReturns)
+// The card signs, but its bytes are no signature of its certificate's key: the plug-in's own check stops
+// the assertion before it leaves, and says why.
+TEST_F(FaultyCard, AssertionWithASignatureTheCertificateDoesNotVerifyIsNotAnswered)
 {
-    const auto result = run(cardWithObjects(signatureCertificate() +
-                                            R"(, {"class": "private_key", "label": "CPS_PRIV_SIG", "signature_hex": "0102030405"})"),
-                            {call(1, "", "7391"), kAssertionCommands[0]});
-    EXPECT_NE(result.answer(1).value_or("").find("<SignatureValue>AQIDBAU=</SignatureValue>"), std::string::npos)
-        << result.answer(1).value_or("(none)");
-    // RSA-SHA256 with PKCS #1 v1.5 padding done by the card, into a buffer of 512 bytes.
+    const auto result =
+        run(cardWithObjects(signatureCertificate() +
+                            R"(, {"class": "private_key", "label": "CPS_PRIV_SIG", "signature_hex": "0102030405"})"),
+            storeThenSign());
+    for (size_t i = 1; i <= kAssertionCommands.size(); ++i)
+        EXPECT_EQ(result.answer(i), errorText(std::string(kWrongSignature))) << kAssertionCommands[i - 1];
+    const auto messages = log();
+    EXPECT_EQ(std::count_if(messages.begin(), messages.end(),
+                            [](const std::string& line) {
+                                return line.starts_with("ERROR: Signature de l'assertion CPS _") &&
+                                       line.find(" invalide avec la clé du certificat de signature : ") !=
+                                           std::string::npos;
+                            }),
+              3);
+    // RSA-SHA256 with PKCS #1 v1.5 padding done by the card, into a buffer of 512 bytes, once per command.
     const auto signInit = trace("C_SignInit");
-    ASSERT_EQ(signInit.size(), 1u);
-    EXPECT_NE(signInit[0].find(" mechanism=64 "), std::string::npos) << signInit[0];
+    ASSERT_EQ(signInit.size(), 3u);
+    for (const auto& line : signInit)
+        EXPECT_NE(line.find(" mechanism=64 "), std::string::npos) << line;
     const auto sign = trace("C_Sign");
-    ASSERT_EQ(sign.size(), 1u);
-    EXPECT_NE(sign[0].find(" room=512 "), std::string::npos) << sign[0];
+    ASSERT_EQ(sign.size(), 3u);
+    for (const auto& line : sign)
+        EXPECT_NE(line.find(" room=512 "), std::string::npos) << line;
 }
 
 } // namespace

@@ -113,6 +113,13 @@ TEST_P(Base64, Encodes)
     EXPECT_EQ(utils::encodeBase64(GetParam().bytes), GetParam().text);
 }
 
+TEST_P(Base64, DecodesBack)
+{
+    const auto bytes = utils::decodeBase64(GetParam().text);
+    ASSERT_TRUE(bytes);
+    EXPECT_EQ(std::string(bytes->begin(), bytes->end()), GetParam().bytes);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Rfc4648, Base64,
     ::testing::Values(Base64Case{"empty", "", ""}, Base64Case{"one_byte", "f", "Zg=="},
@@ -123,6 +130,23 @@ INSTANTIATE_TEST_SUITE_P(
                       Base64Case{"no_line_breaks", std::string(100, 'x'),
                                  "eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4"
                                  "eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eA=="}),
+    [](const auto& info) { return info.param.name; });
+
+struct NotBase64Case {
+    const char* name;
+    std::string text;
+};
+
+class NotBase64 : public ::testing::TestWithParam<NotBase64Case> {};
+
+TEST_P(NotBase64, DecodesToNothing) { EXPECT_FALSE(utils::decodeBase64(GetParam().text)); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, NotBase64,
+    ::testing::Values(NotBase64Case{"length_not_a_multiple_of_four", "Zm9vY"},
+                      NotBase64Case{"padding_inside", "Zg==Zm9v"}, NotBase64Case{"padding_in_a_group", "Z=9v"},
+                      NotBase64Case{"three_padding_characters", "Z==="}, NotBase64Case{"only_padding", "===="},
+                      NotBase64Case{"outside_the_alphabet", "Zm9*"}, NotBase64Case{"line_break", "Zm9v\nZm9"}),
     [](const auto& info) { return info.param.name; });
 
 // Inputs are encoded in pieces; the text must not show where one piece ends.

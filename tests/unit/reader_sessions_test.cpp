@@ -10,6 +10,8 @@ namespace {
 
 class ReaderHandles : public ::testing::Test {
 protected:
+    // Other tests of the binary may have left sessions open in this process.
+    void SetUp() override { core::resetProcess(); }
     void TearDown() override { core::resetProcess(); }
 
     static std::uint16_t open() { return sc::addSession({7, sc::CardKind::Cps}).value_or(0); }

@@ -1,0 +1,6 @@
+#pragma once
+// The teleservice commands.
+
+#include "core/pa_params.h"
+
+void LibKavo_BuildSoap(PaParams params); // 11

@@ -1,0 +1,47 @@
+// Every teleservice request as a whole, from an input of tests/data/teleservice, with a fixed clock,
+// numbered identifiers and the fake card's signature: every byte is known, and the expected files say
+// which (declarations, header blocks, body elements and attributes in their order).
+
+#include "core/process.h"
+#include "teleservice/factory.h"
+#include "tests/support/expected_file.h"
+#include "tests/unit/teleservice_inputs.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace testing_support;
+
+struct RequestCase {
+    const char* name; // input tests/data/teleservice/NAME.json, expected NAME.xml
+    const char* type;
+};
+
+void PrintTo(const RequestCase& c, std::ostream* out) { *out << c.name; }
+
+class RequestFile : public ::testing::TestWithParam<RequestCase> {
+protected:
+    void TearDown() override { core::resetProcess(); }
+
+    FakeCardAssertions assertions_;
+};
+
+TEST_P(RequestFile, IsTheExpectedFileByteForByte)
+{
+    const auto collaborators = fixedCollaborators([this](const auto& amend) { return assertions_(amend); });
+    const auto service = teleservice::createTeleservice(GetParam().type, collaborators);
+    service->setInput(teleserviceInput(GetParam().name));
+    EXPECT_TRUE(
+        matchesExpectedFile(service->buildEnvelope(), std::string("teleservice/") + GetParam().name + ".xml", {}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Services, RequestFile,
+                         ::testing::Values(RequestCase{"aat1", "AAT1"}, RequestCase{"aat2", "AAT2"},
+                                           RequestCase{"aat3", "AAT3"}, RequestCase{"aat4", "AAT4"},
+                                           RequestCase{"ald", "ALD"}, RequestCase{"atmp", "ATMP"},
+                                           RequestCase{"dmt", "DMT"}, RequestCase{"hri", "HRI"},
+                                           RequestCase{"hri_without_nir", "HRI"}, RequestCase{"imt", "IMT"}),
+                         [](const auto& info) { return info.param.name; });
+
+} // namespace
