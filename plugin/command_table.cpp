@@ -7,6 +7,7 @@
 #include "plugin/frame_commands.h"
 #include "sc/commands.h"
 #include "serial/commands.h"
+#include "transport/commands.h"
 
 #include <array>
 

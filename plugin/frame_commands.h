@@ -11,4 +11,3 @@ void LibKavo_VersionInfo(PaParams params);  // 25
 
 void LibKavo_ExecuteTeleservice(PaParams params); // 5
 void LibKavo_BuildSoap(PaParams params);          // 11
-void LibKavo_SendSoap(PaParams params);           // 15

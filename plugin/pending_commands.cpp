@@ -4,4 +4,3 @@
 
 void LibKavo_ExecuteTeleservice(PaParams) {}
 void LibKavo_BuildSoap(PaParams) {}
-void LibKavo_SendSoap(PaParams) {}
