@@ -14,10 +14,14 @@ utils::json::JsonValue& store() { return core::process().parameters; }
 
 void setParameter(const std::string& name, const std::string& value) { (*store().get())[name] = value; }
 
-std::string getParameter(const std::string& name)
+std::string getParameter(const std::string& name) { return findParameter(name).value_or(std::string()); }
+
+std::optional<std::string> findParameter(const std::string& name)
 {
     const auto found = std::as_const(store()).find(name);
-    return found ? found->asString() : std::string();
+    if (!found)
+        return std::nullopt;
+    return found->asString();
 }
 
 int integerParameter(const std::string& name, int fallback)

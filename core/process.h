@@ -20,6 +20,7 @@ namespace logger { struct LoggerState; }
 namespace sc { struct ReaderState; }
 namespace crypto { struct CardState; }
 namespace mica { struct MicaState; }
+namespace transport { struct TransportState; }
 namespace platform { class OnceGate; }
 // clang-format on
 
@@ -36,6 +37,7 @@ struct Process {
     Slot<sc::ReaderState> readerLibrary;   // the reader library's table and sessions
     Slot<crypto::CardState> card;          // the card library, the card session, the stored CPS code
     Slot<mica::MicaState> mica;            // MICA's table and library
+    Slot<transport::TransportState> transport; // the SOAP client and its handle
 };
 
 Process& process();

@@ -18,7 +18,7 @@ struct Seams {
     std::function<std::string()> uuid;
     // An environment variable in UTF-8, none when unset.
     std::function<std::optional<std::string>(const std::string&)> environment;
-    // The HTTPS client; null until one is set up.
+    // A test's double of the HTTPS client; null: the real one (transport::http()).
     std::shared_ptr<HttpTransport> http;
 
     Seams(); // the real implementations

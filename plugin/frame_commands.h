@@ -10,4 +10,3 @@ void LibKavo_SetParameter(PaParams params); // 9
 void LibKavo_VersionInfo(PaParams params);  // 25
 
 void LibKavo_ExecuteTeleservice(PaParams params); // 5
-void LibKavo_SendSoap(PaParams params);           // 15

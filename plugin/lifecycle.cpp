@@ -1,5 +1,6 @@
 #include "plugin/lifecycle.h"
 
+#include "certificates/ca_chain_update.h"
 #include "core/paths.h"
 #include "core/plugin_exception.h"
 #include "core/process.h"
@@ -15,6 +16,8 @@
 #include "platform/once.h"
 #include "platform/timezone.h"
 #include "plugin/build_info.h"
+#include "transport/state.h"
+#include "utils/file.h"
 
 #include <curl/curl.h>
 
@@ -55,6 +58,21 @@ void logReaderLibraryLocation()
     logger::info("Emplacement de la dll apilec: {}", library.fileName().string());
 }
 
+// A CA chain that cannot be had leaves the client without a handle: the card readers, parameters and
+// every other command still work, and commands 5 and 15 set the handle up again and fail with the reason.
+void startHttpClient()
+{
+    logger::info("Initialisation de CURL.");
+    transport::installCaChainCheck(certificates::updateCertificates);
+    try {
+        transport::setUpClient();
+    } catch (const std::exception& e) {
+        logger::error("Initialisation de CURL impossible : {}", e.what());
+        return;
+    }
+    logger::info("    => OK.");
+}
+
 void startMica()
 {
     logger::info("Initialisation de Mica.");
@@ -79,10 +97,10 @@ void runStartup()
     logger::info("Chemin log : {}", logPath.string());
     logger::info("Chemin du plugin : {}", paths::modulePath().string());
     logBuildFacts();
-    paths::setCaFilePath((paths::resourcesFolder() / "cacert.crt").string());
+    paths::setCaFilePath(utils::pathToUtf8(paths::resourcesFolder() / "cacert.crt"));
     installTimeZones();
     logReaderLibraryLocation();
-    // The HTTP client is set up here, between the reader library and MICA.
+    startHttpClient();
     startMica();
     startCryptoLibrary();
 }
@@ -109,7 +127,7 @@ void close()
     logger::printfDebug("CloseCrypto end ...");
     if (mica::MICA_Terminer() == mica::kInternalError)
         throw PluginException(std::string(mica::kClosingInternalErrorText), mica::kInternalError);
-    // The HTTP client handle is destroyed here, once the plug-in holds one.
+    transport::destroyClientHandle();
 }
 
 } // namespace lifecycle

@@ -3,4 +3,3 @@
 #include "plugin/frame_commands.h"
 
 void LibKavo_ExecuteTeleservice(PaParams) {}
-void LibKavo_SendSoap(PaParams) {}

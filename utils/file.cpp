@@ -4,12 +4,24 @@
 
 namespace utils {
 
-void writeTextFile(const std::filesystem::path& path, std::string_view text)
+bool writeTextFile(const std::filesystem::path& path, std::string_view text)
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     if (!out)
-        return;
+        return false;
     out << text << '\n';
+    return true;
+}
+
+std::filesystem::path pathFromUtf8(std::string_view text)
+{
+    return std::filesystem::path(std::u8string(text.begin(), text.end()));
+}
+
+std::string pathToUtf8(const std::filesystem::path& path)
+{
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
 }
 
 } // namespace utils

@@ -1,10 +1,16 @@
 #pragma once
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 namespace utils {
 
-// Replaces the file with the text and a line feed; a file that cannot be opened is skipped.
-void writeTextFile(const std::filesystem::path& path, std::string_view text);
+// Replaces the file with the text and a line feed; a file that cannot be opened is skipped. True when
+// the file was opened.
+bool writeTextFile(const std::filesystem::path& path, std::string_view text);
+
+// A path given as UTF-8 text (parameters, JSON, the CA path), whatever the platform's narrow encoding.
+std::filesystem::path pathFromUtf8(std::string_view text);
+std::string pathToUtf8(const std::filesystem::path& path);
 
 } // namespace utils

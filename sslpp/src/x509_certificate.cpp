@@ -44,6 +44,30 @@ Certificate Certificate::fromPem(std::string_view pem)
     return Certificate({certificate, true});
 }
 
+std::vector<Certificate> Certificate::allFromPem(std::string_view pem)
+{
+    std::vector<Certificate> certificates;
+    if (pem.size() > static_cast<size_t>(std::numeric_limits<int>::max()))
+        return certificates;
+    const BioOwner bio(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())), &BIO_free);
+    while (bio) {
+        X509* certificate = PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr);
+        if (!certificate)
+            break;
+        certificates.push_back(Certificate({certificate, true}));
+    }
+    // The end of the text shows as a "no start line" error.
+    ERR_clear_error();
+    return certificates;
+}
+
+Certificate Certificate::share() const
+{
+    if (!handle_ || X509_up_ref(handle_.get()) != 1)
+        throw std::runtime_error("Failed share certificate");
+    return Certificate({handle_.get(), true});
+}
+
 Name Certificate::subjectName() const& { return Name::borrow(X509_get_subject_name(handle_.get())); }
 
 Name Certificate::issuerName() const& { return Name::borrow(X509_get_issuer_name(handle_.get())); }
@@ -71,6 +95,34 @@ std::vector<std::uint8_t> Certificate::der() const
     unsigned char* cursor = bytes.data();
     i2d_X509(handle_.get(), &cursor);
     return bytes;
+}
+
+std::string Certificate::pem() const
+{
+    const BioOwner bio(BIO_new(BIO_s_mem()), &BIO_free);
+    if (!bio || PEM_write_bio_X509(bio.get(), handle_.get()) != 1) {
+        ERR_clear_error();
+        throw std::runtime_error("Failed write PEM");
+    }
+    char* data = nullptr;
+    const long size = BIO_get_mem_data(bio.get(), &data);
+    return std::string(data, static_cast<size_t>(size));
+}
+
+bool Certificate::validAt(std::time_t when) const
+{
+    // X509_cmp_time: -1 when the certificate's time is at or before `when`, 1 after it, 0 when unreadable.
+    return X509_cmp_time(X509_get0_notBefore(handle_.get()), &when) == -1 &&
+           X509_cmp_time(X509_get0_notAfter(handle_.get()), &when) == 1;
+}
+
+bool Certificate::selfSigned() const
+{
+    if (!handle_)
+        return false;
+    const int verdict = X509_self_signed(handle_.get(), 1);
+    ERR_clear_error();
+    return verdict == 1;
 }
 
 } // namespace sslpp

@@ -9,6 +9,7 @@
 #include <openssl/x509.h>
 
 #include <cstdint>
+#include <ctime>
 #include <optional>
 #include <span>
 #include <string>
@@ -26,6 +27,11 @@ public:
     static Certificate fromDer(std::span<const std::uint8_t> der);
     // The first certificate of a PEM text; throws std::runtime_error "Failed parse PEM".
     static Certificate fromPem(std::string_view pem);
+    // Every certificate block of a PEM text, in order; stops at the first block that does not read.
+    static std::vector<Certificate> allFromPem(std::string_view pem);
+
+    // Another owner of the same certificate (OpenSSL counts the references).
+    Certificate share() const;
 
     // Borrowed from this certificate, so not offered on a temporary one.
     Name subjectName() const&;
@@ -43,6 +49,12 @@ public:
     std::optional<Extension> findExtension(const std::string&, const std::string&, const std::string&) const&& = delete;
 
     std::vector<std::uint8_t> der() const;
+    // One "-----BEGIN CERTIFICATE-----" block.
+    std::string pem() const;
+    // notBefore <= when < notAfter; false for a time OpenSSL cannot read.
+    bool validAt(std::time_t when) const;
+    // Issued by itself, its own key verifying its signature.
+    bool selfSigned() const;
 
     X509* get() const { return handle_.get(); }
     bool owns() const { return handle_.owns(); }

@@ -434,7 +434,7 @@ TEST(ReaderLibrary, StartUpLogsTheLibraryBesideThePlugin)
     EXPECT_EQ(*(timezone + 1),
               "INFO : Emplacement de la dll apilec: " + (bundle.pluginFolder() / "libapi_lec.so").string());
     ASSERT_NE(timezone + 2, messages.end());
-    EXPECT_EQ(*(timezone + 2), "INFO : Initialisation de Mica.");
+    EXPECT_EQ(*(timezone + 2), "INFO : Initialisation de CURL.");
 }
 
 } // namespace

@@ -99,6 +99,8 @@ std::vector<std::string> childEnvironment(const HostOptions& options)
     }
     // Every run gets a card library that initialises, unless the test says otherwise.
     env["SOFTHSM2_CONF"] = emptyTokenConfig().string();
+    // A CA chain update never reaches the real publication server: nothing listens on the discard port.
+    env["KAVO_PKI_URL"] = "http://127.0.0.1:9";
     for (const auto& name : options.unsetEnv)
         env.erase(name);
     for (const auto& [name, value] : options.env)

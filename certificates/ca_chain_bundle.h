@@ -1,0 +1,48 @@
+#pragma once
+// The CA chain's content, apart from files and downloads: whether a bundle is still current, the trust
+// anchors a download is checked against, the merge of the downloaded bundles and their conversion to the
+// PEM certificates libcurl reads. The time is handed in.
+
+#include "sslpp/src/pkcs7.h"
+#include "sslpp/src/trust_store.h"
+
+#include <ctime>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace certificates {
+
+// Every certificate of the bundle valid at `now` (a bundle without certificates counts as current).
+bool bundleIsCurrent(const sslpp::Pkcs7& bundle, std::time_t now);
+
+// What a downloaded certificate must chain up to: the certificates of the roots file when there is one,
+// otherwise the self-signed certificates of the bundle already installed. Neither may have come over the
+// download's plain-HTTP channel.
+std::vector<sslpp::Certificate> trustAnchors(const std::optional<std::string>& rootsFile,
+                                             const std::optional<std::string>& installedBundle);
+
+struct BodyOutcome {
+    enum class Kind { merged, unreadable, untrusted };
+    Kind kind = Kind::unreadable;
+    std::string reason; // untrusted: the certificate and OpenSSL's reason
+};
+
+struct MergedBundles {
+    std::vector<BodyOutcome> bodies; // one per body, in order
+    std::size_t loaded = 0;          // bodies merged
+    std::optional<std::string> pem;  // the merged PEM PKCS#7; none when no body was merged
+};
+
+// The first body that reads as PEM PKCS#7 and whose certificates all verify becomes the base; every later
+// such body has its certificates appended (duplicates kept). A body that does not read, or holds a
+// certificate that does not verify at `now` up to `anchors` (through the certificates of all bodies
+// read), is left out.
+MergedBundles mergeBundles(const std::vector<std::string>& bodies, const sslpp::TrustStore& anchors, std::time_t now);
+
+// The certificates of a PEM PKCS#7 text as concatenated PEM blocks, in order; throws std::runtime_error
+// when the text does not read.
+std::string bundleCertificatesPem(std::string_view bundlePem);
+
+} // namespace certificates

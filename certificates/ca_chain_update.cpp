@@ -1,0 +1,152 @@
+#include "certificates/ca_chain_update.h"
+
+#include "certificates/ca_chain_bundle.h"
+#include "certificates/ca_chain_files.h"
+#include "core/seams.h"
+#include "log/logger.h"
+#include "sslpp/src/errors.h"
+#include "transport/http.h"
+
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <stdexcept>
+#include <system_error>
+
+namespace certificates {
+
+namespace {
+
+constexpr const char* kNoAnchorText =
+    "Mise à jour des certificats CA IGC impossible : aucune autorité racine de confiance (cacert_roots.pem) "
+    "pour vérifier les certificats téléchargés.";
+constexpr const char* kNothingVerifiedText =
+    "Mise à jour des certificats CA IGC impossible : aucun fichier téléchargé n'a pu être chargé et vérifié.";
+
+std::optional<std::string> readFile(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    std::ostringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+void writeFile(const std::filesystem::path& path, const std::string& text)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+    out.close();
+    if (!out)
+        throw std::filesystem::filesystem_error("write", path, std::make_error_code(std::errc::io_error));
+}
+
+// A status query that fails for another reason than a missing file throws.
+bool present(const std::filesystem::path& path) { return std::filesystem::exists(path); }
+
+// The bundle on disk and each of its certificates within its validity period.
+bool installedChainIsCurrent(const std::filesystem::path& bundleFile, std::time_t now)
+{
+    const auto text = readFile(bundleFile);
+    if (!text)
+        return false;
+    const auto bundle = sslpp::Pkcs7::fromPem(*text);
+    if (!bundle) {
+        for (const std::string& error : sslpp::takeErrors())
+            logger::warn("Erreur OpenSSL : {}", error);
+        return false;
+    }
+    return bundleIsCurrent(*bundle, now);
+}
+
+// Whether the chain must be downloaded, with the reason logged.
+bool needsRenewal(const CaChainFiles& files, std::time_t now)
+{
+    if (!present(files.certificates) || !present(files.bundle)) {
+        logger::info("Les certificats ne sont pas présent sur la machine.");
+        return true;
+    }
+    if (installedChainIsCurrent(files.bundle, now))
+        return false;
+    logger::info("Certificats expirés.");
+    return true;
+}
+
+std::string pkiBaseUrl()
+{
+    const auto configured = core::environmentVariable("KAVO_PKI_URL");
+    return configured && !configured->empty() ? *configured : kPkiBaseUrl;
+}
+
+std::vector<std::string> downloadChains()
+{
+    const std::string base = pkiBaseUrl();
+    std::vector<std::string> bodies;
+    for (const char* path : {kProductionChainPath, kTestChainPath}) {
+        const std::string url = base + path;
+        logger::info("    Téléchargement du fichier {}.", url);
+        try {
+            bodies.push_back(transport::http().download(url));
+        } catch (const std::exception& e) {
+            logger::error("    Erreur lors du téléchargement du fichier.");
+            throw std::runtime_error(std::string("update_certificates : curl error : ") + e.what());
+        }
+        logger::info("    OK");
+    }
+    return bodies;
+}
+
+std::string mergeLogged(const std::vector<std::string>& bodies, const sslpp::TrustStore& anchors, std::time_t now)
+{
+    const MergedBundles merged = mergeBundles(bodies, anchors, now);
+    for (std::size_t n = 0; n < merged.bodies.size(); ++n) {
+        logger::info("    Fichier {}", n);
+        const BodyOutcome& outcome = merged.bodies[n];
+        if (outcome.kind == BodyOutcome::Kind::unreadable)
+            logger::warn("    Impossible de charger le fichier. Continue...");
+        else if (outcome.kind == BodyOutcome::Kind::untrusted)
+            logger::warn("    Certificat non vérifié ({}). Continue...", outcome.reason);
+    }
+    logger::info("    Total fichier(s) chargé(s): {}", merged.loaded);
+    if (!merged.pem)
+        throw std::runtime_error(kNothingVerifiedText);
+    return *merged.pem;
+}
+
+} // namespace
+
+void updateCertificates(const std::filesystem::path& caPath)
+{
+    logger::info("Vérification des certificats CA IGC");
+    const CaChainFiles files = caChainFiles(caPath);
+    const std::time_t now = std::chrono::system_clock::to_time_t(core::now());
+    if (!needsRenewal(files, now))
+        return;
+
+    // The download travels over plain HTTP: only what verifies up to an anchor from elsewhere is installed.
+    const auto anchorCertificates =
+        trustAnchors(present(files.roots) ? readFile(files.roots) : std::nullopt, readFile(files.bundle));
+    if (anchorCertificates.empty())
+        throw std::runtime_error(kNoAnchorText);
+    const sslpp::TrustStore anchors(anchorCertificates);
+
+    logger::info("Téléchargement des certificats.");
+    const std::vector<std::string> bodies = downloadChains();
+    logger::info("OK.");
+
+    // Everything is made before any file is touched, so that a failure leaves the installed chain as it was.
+    logger::info("Fusion des certificats.");
+    const std::string bundle = mergeLogged(bodies, anchors, now);
+    logger::info("OK.");
+    logger::info("Conversion P7B => CRT.");
+    const std::string certificates = bundleCertificatesPem(bundle);
+    logger::info("OK.");
+
+    if (present(files.bundle))
+        std::filesystem::rename(files.bundle, files.backup);
+    writeFile(files.bundle, bundle);
+    writeFile(files.certificates, certificates);
+}
+
+} // namespace certificates

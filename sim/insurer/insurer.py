@@ -1,0 +1,346 @@
+#!/usr/bin/env python3
+"""The local insurer of the tests: the LPS web service over HTTPS and the health PKI's publication server
+over plain HTTP, on 127.0.0.1 with ports of the system's choosing. See sim/README.md.
+
+    insurer.py --pki DIR --card-ca FILE --record FILE [--answers DIR]
+
+Prints one JSON line with the port of each server once all listen, then serves until it is stopped.
+Python's standard library only; the signature checks run xmlsec1.
+"""
+
+import argparse
+import datetime
+import gzip
+import http.server
+import json
+import os
+import re
+import socket
+import ssl
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import urllib.parse
+import xml.etree.ElementTree as ET
+
+SOAP12 = "http://www.w3.org/2003/05/soap-envelope"
+ADDRESSING = "http://www.w3.org/2005/08/addressing"
+WSSE = "http://docs.oasis-open.org/wss/2004/01/oasis-200401-wss-wssecurity-secext-1.0.xsd"
+SAML = "urn:oasis:names:tc:SAML:2.0:assertion"
+DSIG = "http://www.w3.org/2000/09/xmldsig#"
+
+# The answer file of each WS-Addressing action (under the answers folder, without ".xml").
+ACTIONS = {
+    "urn:aat:4.1.0:GetVersionsReferentiel": "aat1",
+    "urn:aat:4.1.0:GetListeMotifs": "aat2",
+    "urn:aat:4.1.0:GetDureesIndicatives": "aat3",
+    "urn:aat:4.3.0:CreerFluxAAT": "aat4",
+    "urn:ald:1.0.0:lister": "ald",
+    "urn:atmp:1.0.0:creerFluxATMP": "atmp",
+    "urn:MT:2.1.0:TeledeclarerMT": "dmt",
+    "urn:HR:1.1.0:ConsulterHistorique": "hri/complete",
+    "urn:MT:3.0.0:LireMT": "imt",
+}
+
+ISSUE_INSTANT_TOLERANCE = datetime.timedelta(minutes=5)
+
+# The two publication paths of the PKI, and what each scenario (the first path segment) serves there.
+PRODUCTION = "/AC/Chaine_de_certification-IGC-Sante.p7b"
+TEST = "/AC_TEST/Chaine_de_certification-IGC-Sante-TEST.p7b"
+PKI_SCENARIOS = {
+    "valid": {PRODUCTION: "production.p7b", TEST: "test.p7b"},
+    "expired": {PRODUCTION: "expired.p7b", TEST: "expired.p7b"},
+    "errorpage": {PRODUCTION: None, TEST: None},
+    "oneerror": {PRODUCTION: "production.p7b", TEST: None},
+    "unknownroot": {PRODUCTION: "unknown.p7b", TEST: "unknown.p7b"},
+    "oneunknown": {PRODUCTION: "production.p7b", TEST: "unknown.p7b"},
+}
+ERROR_PAGE = b"<html><head><title>404 Not Found</title></head><body>Not Found</body></html>\n"
+
+# What a client gets instead of a TLS handshake on the "garbage" server (OpenSSL: wrong version number).
+GARBAGE = b"HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\n\r\n"
+
+
+class Rejected(Exception):
+    """A request the insurer refuses, answered as a SOAP fault."""
+
+    def __init__(self, subcode, reason):
+        super().__init__(reason)
+        self.subcode = subcode
+        self.reason = reason
+
+
+def soap_fault(subcode, reason):
+    # The prefixes of the insurer's answers: soap:Envelope, env:Body, S:Fault.
+    return (
+        '<?xml version="1.0" encoding="UTF-8"?>'
+        f'<soap:Envelope xmlns:soap="{SOAP12}" xmlns:env="{SOAP12}" xmlns:S="{SOAP12}">'
+        "<env:Body><S:Fault>"
+        f"<S:Code><S:Value>S:Sender</S:Value><S:Subcode><S:Value>{subcode}</S:Value></S:Subcode></S:Code>"
+        f'<S:Reason><S:Text xml:lang="fr">{reason}</S:Text></S:Reason>'
+        "</S:Fault></env:Body></soap:Envelope>"
+    ).encode("utf-8")
+
+
+class Recorder:
+    """Appends one JSON line per request received to the record file."""
+
+    def __init__(self, path):
+        self.path = path
+        self.lock = threading.Lock()
+
+    def record(self, entry):
+        with self.lock, open(self.path, "a", encoding="utf-8") as out:
+            out.write(json.dumps(entry, ensure_ascii=False) + "\n")
+
+
+class Checker:
+    """Checks a request as the insurer would: SOAP 1.2, a known action, the CPS assertion signed by a
+    certificate under the card's CA, and issued within five minutes."""
+
+    def __init__(self, card_ca):
+        self.card_ca = card_ca
+
+    def check(self, content_type, body):
+        media_type = content_type.split(";")[0].strip().lower()
+        if media_type != "application/soap+xml":
+            raise Rejected("wsa:InvalidMessageInformationHeader", f"Type de contenu non SOAP 1.2 : {content_type}")
+        try:
+            envelope = ET.fromstring(body)
+        except ET.ParseError as error:
+            raise Rejected("env:Sender", f"XML mal formé : {error}")
+        if envelope.tag != f"{{{SOAP12}}}Envelope":
+            raise Rejected("env:VersionMismatch", "Enveloppe SOAP 1.2 attendue")
+        action = envelope.findtext(f"{{{SOAP12}}}Header/{{{ADDRESSING}}}Action")
+        if action not in ACTIONS:
+            raise Rejected("wsa:ActionNotSupported", f"Action inconnue : {action}")
+        assertion = envelope.find(f"{{{SOAP12}}}Header/{{{WSSE}}}Security/{{{SAML}}}Assertion")
+        if assertion is None:
+            raise Rejected("wsse:InvalidSecurity", "Assertion CPS absente")
+        self.check_issue_instant(assertion.get("IssueInstant", ""))
+        self.check_signature(assertion, body)
+        return action
+
+    @staticmethod
+    def check_issue_instant(text):
+        try:
+            issued = datetime.datetime.strptime(re.sub(r"\.\d+", "", text), "%Y-%m-%dT%H:%M:%SZ")
+        except ValueError:
+            raise Rejected("wsse:InvalidSecurityToken", f"IssueInstant illisible : {text}")
+        now = datetime.datetime.now(datetime.timezone.utc).replace(tzinfo=None)
+        if abs(now - issued) > ISSUE_INSTANT_TOLERANCE:
+            raise Rejected("wsse:MessageExpired", f"IssueInstant hors délai : {text}")
+
+    def check_signature(self, assertion, body):
+        signature = assertion.find(f"{{{DSIG}}}Signature")
+        if signature is None:
+            raise Rejected("wsse:InvalidSecurity", "Assertion CPS non signée")
+        reference = signature.find(f"{{{DSIG}}}SignedInfo/{{{DSIG}}}Reference")
+        if reference is None or reference.get("URI") != "#" + assertion.get("ID", ""):
+            raise Rejected("wsse:InvalidSecurity", "La signature ne couvre pas l'assertion CPS")
+        # xmlsec1 checks the first signature of the envelope, which is the CPS assertion's (the Vitale
+        # assertion comes after it), with the certificate of its KeyInfo chained up to the card's CA.
+        with tempfile.NamedTemporaryFile(suffix=".xml") as envelope:
+            envelope.write(body)
+            envelope.flush()
+            result = subprocess.run(
+                ["xmlsec1", "--verify", "--trusted-pem", self.card_ca,
+                 "--id-attr:ID", f"{SAML}:Assertion", envelope.name],
+                capture_output=True, text=True)
+        if result.returncode != 0:
+            raise Rejected("wsse:FailedCheck", "Signature de l'assertion CPS invalide")
+
+
+class Answers:
+    """The answer files, by name (a path under the folder, without ".xml")."""
+
+    NAME = re.compile(r"^[a-z0-9_]+(/[a-z0-9_]+)*$")
+
+    def __init__(self, folder):
+        self.folder = folder
+
+    def read(self, name):
+        if not self.NAME.match(name):
+            raise Rejected("env:Sender", f"Réponse inconnue : {name}")
+        path = os.path.join(self.folder, name + ".xml")
+        if not os.path.isfile(path):
+            raise Rejected("env:Sender", f"Réponse inconnue : {name}")
+        with open(path, "rb") as answer:
+            return answer.read()
+
+
+class Handler(http.server.BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"  # curl sends its chunked POST after "100 Continue"
+    server_version = "KavoTestInsurer/1.0"
+
+    def log_message(self, format, *args):
+        sys.stderr.write(f"{self.server.kind} {self.address_string()} {format % args}\n")
+
+    def read_body(self):
+        if self.headers.get("Transfer-Encoding", "").lower() == "chunked":
+            body = b""
+            while True:
+                size = int(self.rfile.readline().split(b";")[0].strip(), 16)
+                if size == 0:
+                    while self.rfile.readline().strip():
+                        pass
+                    return body
+                body += self.rfile.read(size)
+                self.rfile.readline()
+        return self.rfile.read(int(self.headers.get("Content-Length", "0")))
+
+    def send(self, status, body, headers=()):
+        self.send_response(status)
+        for name, value in headers:
+            self.send_header(name, value)
+        self.send_header("Content-Length", str(len(body)))
+        self.send_header("Connection", "close")
+        self.end_headers()
+        self.wfile.write(body)
+        self.close_connection = True
+
+    def record(self, body):
+        self.server.recorder.record({
+            "server": self.server.kind,
+            "method": self.command,
+            "path": self.path,
+            "headers": dict(self.headers.items()),
+            "body": body.decode("utf-8", "replace"),
+        })
+
+    def do_GET(self):
+        self.record(b"")
+        if self.server.kind != "pki":
+            return self.send(405, b"")
+        parts = urllib.parse.urlsplit(self.path).path.split("/")
+        scenario = PKI_SCENARIOS.get(parts[1] if len(parts) > 1 else "")
+        path = "/" + "/".join(parts[-2:])
+        if scenario is None or path not in scenario or scenario[path] is None:
+            return self.send(404, ERROR_PAGE, [("Content-Type", "text/html")])
+        with open(os.path.join(self.server.pki, scenario[path]), "rb") as bundle:
+            self.send(200, bundle.read(), [("Content-Type", "application/x-pkcs7-certificates")])
+
+    def do_POST(self):
+        body = self.read_body()
+        self.record(body)
+        url = urllib.parse.urlsplit(self.path)
+        options = dict(urllib.parse.parse_qsl(url.query))
+        if self.server.kind == "pki" or url.path != "/lps":
+            return self.send(404, b"")
+        time.sleep(float(options.get("delay", "0")))
+        try:
+            action = self.server.checker.check(self.headers.get("Content-Type", ""), body)
+            answer = self.server.answers.read(options.get("answer", ACTIONS[action]))
+            status = int(options.get("status", "200"))
+        except Rejected as rejected:
+            answer, status = soap_fault(rejected.subcode, rejected.reason), 500
+        if options.get("body") == "empty":
+            answer = b""
+        headers = [("Content-Type", "application/soap+xml; charset=utf-8")]
+        encoding = options.get("encoding")
+        if encoding == "gzip":
+            answer = gzip.compress(answer)
+        if encoding in ("gzip", "corrupt-gzip"):
+            headers.append(("Content-Encoding", "gzip"))
+        self.send(status, answer, headers)
+
+
+class Server(http.server.ThreadingHTTPServer):
+    """One listening socket. TLS handshakes run in the request's own thread, so that a client that never
+    completes one holds up no other."""
+
+    daemon_threads = True
+
+    def __init__(self, kind, context, shared, wrap=None):
+        super().__init__(("127.0.0.1", 0), Handler)
+        self.kind = kind
+        self.context = context
+        self.wrap = wrap
+        self.__dict__.update(shared)
+
+    def finish_request(self, request, client_address):
+        if self.wrap:
+            request = self.wrap(request)
+            if request is None:
+                return
+        elif self.context:
+            try:
+                request = self.context.wrap_socket(request, server_side=True)
+            except (ssl.SSLError, OSError) as error:
+                sys.stderr.write(f"{self.kind} handshake failed: {error}\n")
+                return
+        super().finish_request(request, client_address)
+
+
+def garbage(request):
+    try:
+        request.sendall(GARBAGE)
+        request.shutdown(socket.SHUT_RDWR)
+    except OSError:
+        pass
+    return None
+
+
+class Flaky:
+    """Every other connection gets garbage instead of a handshake: the first one, the third..."""
+
+    def __init__(self, context):
+        self.context = context
+        self.count = 0
+        self.lock = threading.Lock()
+
+    def __call__(self, request):
+        with self.lock:
+            self.count += 1
+            odd = self.count % 2 == 1
+        if odd:
+            return garbage(request)
+        try:
+            return self.context.wrap_socket(request, server_side=True)
+        except (ssl.SSLError, OSError):
+            return None
+
+
+def tls_context(pki, name, client_ca=None):
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(os.path.join(pki, f"{name}-chain.pem"), os.path.join(pki, f"{name}.key"))
+    if client_ca:
+        context.verify_mode = ssl.CERT_REQUIRED
+        context.load_verify_locations(os.path.join(pki, client_ca))
+    return context
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--pki", required=True, help="folder made by make-test-pki")
+    parser.add_argument("--card-ca", required=True, help="CA of the test CPS card (PEM)")
+    parser.add_argument("--record", required=True, help="file that receives one JSON line per request")
+    parser.add_argument("--answers", default=os.path.join(os.path.dirname(os.path.abspath(__file__)), "answers"))
+    arguments = parser.parse_args()
+
+    shared = {
+        "pki": arguments.pki,
+        "recorder": Recorder(arguments.record),
+        "checker": Checker(arguments.card_ca),
+        "answers": Answers(arguments.answers),
+    }
+    server_context = tls_context(arguments.pki, "server")
+    servers = [
+        Server("insurer", server_context, shared),
+        Server("mutual", tls_context(arguments.pki, "server", client_ca="client-ca.pem"), shared),
+        Server("wrong_name", tls_context(arguments.pki, "wrong-name"), shared),
+        Server("untrusted", tls_context(arguments.pki, "untrusted-server"), shared),
+        Server("garbage", None, shared, wrap=garbage),
+        Server("flaky", None, shared, wrap=Flaky(server_context)),
+        Server("pki", None, shared),
+    ]
+    for server in servers:
+        threading.Thread(target=server.serve_forever, daemon=True).start()
+    print(json.dumps({server.kind: server.server_address[1] for server in servers}), flush=True)
+    threading.Event().wait()
+
+
+if __name__ == "__main__":
+    main()

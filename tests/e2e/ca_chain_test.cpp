@@ -1,0 +1,169 @@
+// The CA chain at start-up and before a request, through the host harness: the local insurer's
+// publication server (sim/insurer) serves the chains, the plug-in's copy holds what was installed before.
+
+#include "tests/support/host_session.h"
+#include "tests/support/insurer.h"
+#include "tests/support/texts.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace {
+
+using namespace testing_support;
+
+constexpr const char* kCheck = "INFO : Vérification des certificats CA IGC";
+constexpr const char* kNoAnchor = "Mise à jour des certificats CA IGC impossible : aucune autorité racine de confiance "
+                                  "(cacert_roots.pem) pour vérifier les certificats téléchargés.";
+constexpr const char* kNothingVerified =
+    "Mise à jour des certificats CA IGC impossible : aucun fichier téléchargé n'a pu être chargé et vérifié.";
+
+std::string pki(const std::string& name) { return readFile(insurerPki() / name); }
+
+class CaChain : public ::testing::Test {
+protected:
+    // A plug-in copy with the chain and roots given, its publication server on `scenario`.
+    void prepare(InsurerBundle::Chain chain, bool roots, const std::string& scenario)
+    {
+        bundle_.emplace(chain, roots);
+        session_.usePlugin(bundle_->pluginPath());
+        session_.setEnv("KAVO_PKI_URL", cardInsurer().pkiUrl(scenario, marker_));
+    }
+    std::string file(const char* name) const
+    {
+        const auto path = bundle_->resources() / name;
+        return std::filesystem::exists(path) ? readFile(path) : "(none)";
+    }
+    std::size_t downloads() const { return cardInsurer().received(marker_).size(); }
+    // The log from the check of the chain to the line before MICA's start-up.
+    std::vector<std::string> updateLog() const
+    {
+        const auto messages = session_.log();
+        const auto from = std::find(messages.begin(), messages.end(), kCheck);
+        const auto to = std::find(from, messages.end(), "INFO : Initialisation de Mica.");
+        return {from, to};
+    }
+
+    HostSession session_;
+    std::optional<InsurerBundle> bundle_;
+    std::string marker_ = uniqueMarker();
+};
+
+TEST_F(CaChain, CurrentChainIsUsedAsItIs)
+{
+    prepare(InsurerBundle::Chain::current, true, "valid");
+    session_.run({call(0)});
+    EXPECT_EQ(downloads(), 0u);
+    const auto lines = updateLog();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[1], "INFO : CURL : CURLOPT_CAINFO = " + (bundle_->resources() / "cacert.crt").string() +
+                            "(CAInfo.string().c_str()), res=No error");
+    EXPECT_EQ(lines[2], "INFO :     => OK.");
+}
+
+TEST_F(CaChain, MissingCertificateFileIsWrittenAgainAfterABackup)
+{
+    prepare(InsurerBundle::Chain::current, true, "valid");
+    std::filesystem::remove(bundle_->resources() / "cacert.crt");
+    session_.run({call(0)});
+    EXPECT_EQ(downloads(), 2u);
+    const auto lines = updateLog();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[1], "INFO : Les certificats ne sont pas présent sur la machine.");
+    EXPECT_EQ(lines.back(), "INFO :     => OK.");
+    EXPECT_EQ(file("cacert_old.p7b"), pki("chain.p7b"));
+    EXPECT_EQ(file("cacert.crt"), pki("chain.crt"));
+}
+
+TEST_F(CaChain, BodyThatIsNoBundleCountsForNothing)
+{
+    prepare(InsurerBundle::Chain::none, true, "oneerror");
+    session_.run({call(0)});
+    const auto lines = updateLog();
+    EXPECT_EQ(count(lines, "WARN :     Impossible de charger le fichier. Continue..."), 1u);
+    EXPECT_EQ(count(lines, "INFO :     Total fichier(s) chargé(s): 1"), 1u);
+    EXPECT_EQ(file("cacert.crt"), pki("root.pem") + pki("intermediate.pem"));
+}
+
+struct RefusedCase {
+    const char* name;
+    InsurerBundle::Chain chain;
+    bool roots;
+    const char* scenario;
+    const char* message;
+    std::size_t downloads;
+};
+
+class RefusedChain : public CaChain, public ::testing::WithParamInterface<RefusedCase> {};
+
+// Start-up goes on without the client's handle; command 15 sets it up again and fails with the reason.
+// The files stay as they were.
+TEST_P(RefusedChain, LeavesTheFilesAndFailsTheRequest)
+{
+    prepare(GetParam().chain, GetParam().roots, GetParam().scenario);
+    const std::string bundleBefore = file("cacert.p7b");
+    const std::string certificatesBefore = file("cacert.crt");
+    const HostResult result =
+        session_.run({call(9, "URL", cardInsurer().lpsUrl("tag=" + marker_)), call(15, signedEnvelope(), "{}")});
+    EXPECT_EQ(result.answer(1), errorText(GetParam().message));
+    const auto messages = session_.log();
+    EXPECT_EQ(count(messages, std::string("ERROR: Initialisation de CURL impossible : ") + GetParam().message), 1u);
+    EXPECT_EQ(count(messages, "INFO : Initialisation instance curl"), 2u);
+    EXPECT_EQ(count(messages, "INFO : Envoi du SOAP"), 0u);
+    EXPECT_EQ(downloads(), 2 * GetParam().downloads);
+    EXPECT_EQ(file("cacert.p7b"), bundleBefore);
+    EXPECT_EQ(file("cacert.crt"), certificatesBefore);
+    EXPECT_EQ(file("cacert_old.p7b"), "(none)");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RefusedChain,
+    ::testing::Values(
+        RefusedCase{"unknown_root", InsurerBundle::Chain::expired, true, "unknownroot", kNothingVerified, 2},
+        RefusedCase{"expired_publication", InsurerBundle::Chain::expired, true, "expired", kNothingVerified, 2},
+        RefusedCase{"error_pages", InsurerBundle::Chain::expired, true, "errorpage", kNothingVerified, 2},
+        RefusedCase{"no_anchor", InsurerBundle::Chain::none, false, "valid", kNoAnchor, 0}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(CaChain, ChainUnderAnUnknownRootIsLeftOutBesideAGoodOne)
+{
+    prepare(InsurerBundle::Chain::none, true, "oneunknown");
+    session_.run({call(0)});
+    const auto lines = updateLog();
+    EXPECT_EQ(count(lines, "WARN :     Certificat non vérifié (C=FR+O=Autre PKI+CN=Racine Inconnue: self-signed "
+                           "certificate). Continue..."),
+              1u);
+    EXPECT_EQ(file("cacert.crt"), pki("root.pem") + pki("intermediate.pem"));
+}
+
+// The chain downloaded at start-up is the one that verifies the insurer's certificate.
+TEST_F(CaChain, DownloadedChainServesTheRequest)
+{
+    prepare(InsurerBundle::Chain::none, true, "valid");
+    const HostResult result =
+        session_.run({call(9, "URL", cardInsurer().lpsUrl("tag=" + marker_)), call(15, signedEnvelope(), "{}")});
+    EXPECT_EQ(result.json(1)["status"], "ok") << result.answer(1).value_or("");
+    EXPECT_EQ(file("cacert.crt"), pki("chain.crt"));
+}
+
+// With the publication server out of reach and no chain installed, the plug-in still starts: the
+// parameters and the card readers work, and only the requests fail, with the download's error.
+TEST_F(CaChain, UnreachableServerAtStartUpFailsOnlyTheRequests)
+{
+    prepare(InsurerBundle::Chain::none, true, "valid");
+    session_.setEnv("KAVO_PKI_URL", "http://127.0.0.1:9");
+    const HostResult result =
+        session_.run({call(9, "Timeout", "5"), call(8, "Timeout"), call(12), call(15, signedEnvelope(), "{}")});
+    EXPECT_EQ(result.answer(1), "5");
+    EXPECT_TRUE(result.json(2).isArray());
+    EXPECT_EQ(result.answer(3), errorText("update_certificates : curl error : Couldn't connect to server"));
+    const auto messages = session_.log();
+    EXPECT_EQ(count(messages, "ERROR: Initialisation de CURL impossible : update_certificates : curl error : "
+                              "Couldn't connect to server"),
+              1u);
+    EXPECT_EQ(count(messages, "INFO : Initialisation de la cryptolib."), 1u);
+    EXPECT_EQ(file("cacert.crt"), "(none)");
+}
+
+} // namespace

@@ -1,0 +1,403 @@
+// Command 15 through the host harness against the local insurer (sim/insurer): answers and their times,
+// compressed, broken and empty answers, the time-out parameter, mutual TLS, the server's certificate,
+// the TLS fallback, the log of the exchange, and command 3 between two requests. The plug-in's copy holds
+// the test PKI's chain, so that start-up downloads nothing and the insurer's certificate verifies.
+
+#include "tests/support/host_session.h"
+#include "tests/support/insurer.h"
+#include "tests/support/texts.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <regex>
+
+namespace {
+
+using namespace testing_support;
+
+constexpr int kSetParameter = 9;
+constexpr int kSendSoap = 15;
+constexpr const char* kEmptyAnswer = "La reponse du web service est vide";
+
+std::string answerFile(const std::string& name)
+{
+    return readFile(sourceDir() / "sim" / "insurer" / "answers" / (name + ".xml"));
+}
+
+const InsurerBundle& bundle()
+{
+    static const InsurerBundle copy;
+    return copy;
+}
+
+// Whether the lines hold lines matching the patterns, in that order (others may come between).
+::testing::AssertionResult holdsInOrder(const std::vector<std::string>& lines, const std::vector<std::string>& patterns)
+{
+    auto line = lines.begin();
+    for (const std::string& pattern : patterns) {
+        const std::regex expected(pattern);
+        line = std::find_if(line, lines.end(), [&](const std::string& l) { return std::regex_match(l, expected); });
+        if (line == lines.end())
+            return ::testing::AssertionFailure() << "no line matching " << pattern << " in its place";
+        ++line;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+std::string quoted(const std::string& text)
+{
+    return std::regex_replace(text, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)");
+}
+
+class SendSoap : public ::testing::Test {
+protected:
+    SendSoap() { session_.usePlugin(bundle().pluginPath()); }
+
+    // The insurer's URL with this test's marker and the simulator's options.
+    std::string url(const std::string& options = {}, const std::string& server = "insurer") const
+    {
+        return insurer().lpsUrl("tag=" + marker_ + (options.empty() ? "" : "&" + options), server);
+    }
+    // Sends the signed envelope to `target` after the calls `before`; the answer of command 15 is the last.
+    HostResult send(const std::string& target, const std::string& options = "{}",
+                    const std::vector<std::string>& before = {}) const
+    {
+        std::vector<std::string> lines = before;
+        lines.push_back(call(kSetParameter, "URL", target));
+        lines.push_back(call(kSendSoap, signedEnvelope(), options));
+        return session_.run(lines);
+    }
+    static std::string last(const HostResult& result) { return result.answers.back().value_or("(no answer)"); }
+    static Insurer& insurer() { return cardInsurer(); }
+    std::vector<Json::Value> received() const { return insurer().received(marker_); }
+    std::vector<std::string> log() const { return session_.log(); }
+
+    HostSession session_;
+    std::string marker_ = uniqueMarker();
+};
+
+TEST_F(SendSoap, AnswersTheBodyWithTheTimesOfTheExchange)
+{
+    const HostResult result = send(url());
+    const Json::Value answer = result.json(result.answers.size() - 1);
+    EXPECT_EQ(answer["status"], "ok");
+    EXPECT_EQ(answer["result"].asString(), answerFile("hri/complete"));
+    const std::regex time(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{6})");
+    const std::string requested = answer["horodatage"]["DH_requete"].asString();
+    const std::string answered = answer["horodatage"]["DH_reponse"].asString();
+    EXPECT_TRUE(std::regex_match(requested, time)) << requested;
+    EXPECT_TRUE(std::regex_match(answered, time)) << answered;
+    EXPECT_LE(requested, answered);
+    EXPECT_EQ(answer.getMemberNames(), (std::vector<std::string>{"horodatage", "result", "status"}));
+}
+
+TEST_F(SendSoap, PostsTheEnvelopeWithTheTwoHeaders)
+{
+    send(url());
+    const auto requests = received();
+    ASSERT_EQ(requests.size(), 1u);
+    const Json::Value& headers = requests[0]["headers"];
+    EXPECT_EQ(requests[0]["server"], "insurer");
+    EXPECT_EQ(headers["Accept-Encoding"], "gzip,deflate");
+    EXPECT_EQ(headers["Content-Type"], "application/soap+xml; charset=utf-8");
+    EXPECT_EQ(headers["Transfer-Encoding"], "chunked") << "no length is given beforehand";
+    EXPECT_EQ(requests[0]["body"].asString(), signedEnvelope());
+}
+
+struct AnswerCase {
+    const char* name;
+    const char* options; // the simulator's
+    const char* file;    // the answer the host gets, as the file holds it
+    const char* status;  // in the log
+};
+
+class SendSoapAnswer : public SendSoap, public ::testing::WithParamInterface<AnswerCase> {};
+
+TEST_P(SendSoapAnswer, ComesBackAsTheInsurerWroteIt)
+{
+    const HostResult result = send(url(GetParam().options));
+    EXPECT_EQ(result.json(1)["result"].asString(), answerFile(GetParam().file));
+    EXPECT_EQ(count(log(), std::string("INFO : Terminé. HTTP statut: ") + GetParam().status), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, SendSoapAnswer,
+                         ::testing::Values(AnswerCase{"plain", "", "hri/complete", "200"},
+                                           AnswerCase{"gzip_inflated", "encoding=gzip", "hri/complete", "200"},
+                                           AnswerCase{"corrupt_gzip_raw", "encoding=corrupt-gzip&answer=hri/minimal",
+                                                      "hri/minimal", "200"},
+                                           AnswerCase{"fault_with_500", "answer=fault&status=500", "fault", "500"},
+                                           AnswerCase{"other_service", "answer=imt", "imt", "200"}),
+                         [](const auto& info) { return info.param.name; });
+
+// Without command 5 no dump folder is named: a request writes no dump file, even for a broken answer.
+TEST_F(SendSoap, WritesNoDumpFileBeforeAnyTeleservice)
+{
+    send(url("encoding=corrupt-gzip"));
+    const auto logFolder = session_.profile().logPath().parent_path();
+    std::vector<std::string> entries;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(logFolder))
+        entries.push_back(entry.path().filename().string());
+    EXPECT_EQ(entries, std::vector<std::string>{"logKavoPlug.log"});
+}
+
+TEST_F(SendSoap, EmptyBodyFails)
+{
+    EXPECT_EQ(last(send(url("body=empty"))), errorText(kEmptyAnswer));
+    EXPECT_EQ(received().size(), 1u);
+}
+
+struct TimeoutCase {
+    const char* name;
+    const char* timeout; // nullptr: never set
+    const char* options;
+    std::string answer;                // "ok" or the error text
+    std::vector<std::string> logLines; // patterns, in order
+    std::size_t requests;
+};
+
+class SendSoapTimeout : public SendSoap, public ::testing::WithParamInterface<TimeoutCase> {};
+
+TEST_P(SendSoapTimeout, ReadsTheParameter)
+{
+    std::vector<std::string> before;
+    if (GetParam().timeout)
+        before.push_back(call(kSetParameter, "Timeout", GetParam().timeout));
+    const HostResult result = send(url(GetParam().options), "{}", before);
+    const std::string answer = last(result);
+    if (GetParam().answer == "ok") {
+        EXPECT_EQ(result.json(result.answers.size() - 1)["status"], "ok") << answer;
+    } else {
+        EXPECT_EQ(answer, GetParam().answer);
+    }
+    EXPECT_TRUE(holdsInOrder(log(), GetParam().logLines));
+    EXPECT_EQ(received().size(), GetParam().requests);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, SendSoapTimeout,
+    ::testing::Values(
+        TimeoutCase{"none",
+                    nullptr,
+                    "",
+                    "ok",
+                    {"INFO : No timeout set", R"(INFO : CURL : CURLOPT_TIMEOUT = 10\(10\), res=No error)"},
+                    1},
+        TimeoutCase{"seconds_before_a_letter",
+                    "30s",
+                    "",
+                    "ok",
+                    {"INFO : Timeout : 30s", R"(INFO : CURL : CURLOPT_TIMEOUT = 30\(timeout\), res=No error)"},
+                    1},
+        TimeoutCase{"delayed_insurer",
+                    "1",
+                    "delay=3",
+                    errorText(kEmptyAnswer),
+                    {"INFO : Timeout : 1", R"(INFO : CURL : CURLOPT_TIMEOUT = 1\(timeout\), res=No error)",
+                     "INFO : Terminé. HTTP statut: [0-9]+", "ERROR: Erreur curl: Timeout was reached"},
+                    1},
+        TimeoutCase{"not_a_number", "x", "", errorText("invalid stoi argument"), {"INFO : Timeout : x"}, 0},
+        TimeoutCase{"out_of_range", "99999999999", "", errorText("stoi argument out of range"), {}, 0}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(SendSoap, LogsEveryOptionAndTheExchange)
+{
+    const std::string target = url();
+    send(target);
+    const std::string pointer = "0x[0-9a-f]+";
+    const std::string cacert = quoted((bundle().resources() / "cacert.crt").string());
+    EXPECT_TRUE(holdsInOrder(
+        log(),
+        {
+            "INFO : Initialisation de CURL.",
+            "INFO : Initialisation instance curl",
+            R"(INFO : CURL : CURLOPT_WRITEFUNCTION = )" + pointer + R"(\(\(void \*\)&writeStream1\), res=No error)",
+            R"(INFO : CURL : CURLOPT_READFUNCTION = )" + pointer + R"(\(\(void \*\)&readStream1\), res=No error)",
+            R"(INFO : CURL : CURLOPT_DEBUGFUNCTION = )" + pointer +
+                R"(\(\(void \*\)&debug_output_callback\), res=No error)",
+            R"(INFO : CURL : CURLOPT_SSL_VERIFYPEER = 1\(1\), res=No error)",
+            R"(INFO : CURL : CURLOPT_USE_SSL = 3\(\(long\)CURLUSESSL_ALL\), res=No error)",
+            R"(INFO : CURL : CURLOPT_SSL_VERIFYHOST = 2\(2\), res=No error)",
+            R"(INFO : CURL : CURLOPT_TCP_KEEPALIVE = 1\(1L\), res=No error)",
+            "INFO : Vérification des certificats CA IGC",
+            "INFO : CURL : CURLOPT_CAINFO = " + cacert + R"(\(CAInfo\.string\(\)\.c_str\(\)\), res=No error)",
+            "INFO :     => OK.",
+            "INFO : Initialisation de Mica.",
+            "INFO : Envoi du SOAP",
+            "INFO : CURL : CURLOPT_URL = " + quoted(target) + R"(\(url\.data\(\)\), res=No error)",
+            R"(INFO : CURL : CURLOPT_VERBOSE = 1\(1L\), res=No error)",
+            R"(INFO : CURL : CURLOPT_POST = 1\(1L\), res=No error)",
+            R"(INFO : CURL : CURLOPT_SSLCERT = 0x0\(nullptr\), res=No error)",
+            R"(INFO : CURL : CURLOPT_SSLKEY = 0x0\(nullptr\), res=No error)",
+            "INFO : CURL : CURLOPT_WRITEDATA = " + pointer + R"(\(&body\), res=No error)",
+            "INFO : CURL : CURLOPT_READDATA = " + pointer + R"(\(this\), res=No error)",
+            "INFO : CURL : CURLOPT_HEADERDATA = " + pointer + R"(\(&header\), res=No error)",
+            "INFO : No timeout set",
+            R"(INFO : CURL : CURLOPT_TIMEOUT = 10\(10\), res=No error)",
+            "INFO : Headers:",
+            "INFO :     Accept-Encoding: gzip,deflate",
+            "INFO :     Content-Type: application/soap\\+xml; charset=utf-8",
+            "INFO : CURL : CURLOPT_HTTPHEADER = " + pointer + R"(\(headers\), res=No error)",
+            R"(INFO : libcurl version: \d+\.\d+\.\d+.*)",
+            "INFO : Connexion à " + quoted(target) + R"(\.\.\.)",
+            R"(DEBUG: \(CURL OUT HEADER\) POST /lps\?tag=\S+ HTTP/1\.1\r?)",
+            "INFO : Terminé. HTTP statut: 200",
+            "INFO : Retour entête:",
+            "HTTP/1.1 200 OK\r?",
+            "INFO : Retour corps:",
+            R"(<\?xml version="1.0" encoding="UTF-8"\?>)",
+            "DEBUG: SOAP de retour : .*",
+        }));
+}
+
+TEST_F(SendSoap, CommandThreeDestroysTheHandleAndTheNextRequestMakesOne)
+{
+    const HostResult result =
+        session_.run({call(kSetParameter, "URL", url()), call(3), call(kSendSoap, signedEnvelope(), "{}")});
+    EXPECT_EQ(result.answer(1), "{}");
+    EXPECT_EQ(result.json(2)["status"], "ok");
+    EXPECT_TRUE(
+        holdsInOrder(log(), {"INFO : Initialisation instance curl", "INFO : Destruction instance curl",
+                             "INFO : Initialisation instance curl", "INFO : Vérification des certificats CA IGC",
+                             "INFO : Envoi du SOAP", "INFO : Terminé. HTTP statut: 200"}));
+}
+
+// Mutual TLS: the insurer's "mutual" server asks for a certificate of the test PKI's client CA.
+std::string mutual(const std::string& members) { return R"({"mutual": {)" + members + "}}"; }
+
+std::string member(const std::string& name, const std::filesystem::path& value)
+{
+    return "\"" + name + "\": \"" + value.string() + "\"";
+}
+
+TEST_F(SendSoap, MutualTlsWithPkcs12)
+{
+    const std::string options =
+        mutual(member("cert", insurerPki() / "client.p12") + ", " + member("password", kClientP12Password));
+    const HostResult result = send(url({}, "mutual"), options);
+    EXPECT_EQ(result.json(1)["result"].asString(), answerFile("hri/complete"));
+    EXPECT_TRUE(holdsInOrder(
+        log(), {"INFO : CURL : CURLOPT_SSLCERT = " + quoted((insurerPki() / "client.p12").string()) +
+                    R"(\(v\.cert\.c_str\(\)\), res=No error)",
+                R"(INFO : CURL : CURLOPT_SSLCERTTYPE = P12\("P12"\), res=No error)",
+                R"(INFO : CURL : CURLOPT_KEYPASSWD = \*{10}\(v\.passwd\.value\(\)\.c_str\(\)\), res=No error)",
+                "INFO : Connexion mutuelle", "INFO :     Type certificat: PKCS12",
+                "INFO :     Certificat: " + quoted((insurerPki() / "client.p12").string())}));
+    // The password shows nowhere: not in the log, not in the answers.
+    EXPECT_EQ(session_.profile().log().find(kClientP12Password), std::string::npos);
+    EXPECT_EQ(result.out.find(kClientP12Password), std::string::npos);
+}
+
+TEST_F(SendSoap, MutualTlsWithPem)
+{
+    const std::string options =
+        mutual(member("cert", insurerPki() / "client.pem") + ", " + member("key", insurerPki() / "client.key"));
+    const HostResult result = send(url({}, "mutual"), options);
+    EXPECT_EQ(result.json(1)["result"].asString(), answerFile("hri/complete"));
+    EXPECT_TRUE(
+        holdsInOrder(log(), {R"(INFO : CURL : CURLOPT_SSLCERTTYPE = PEM\("PEM"\), res=No error)",
+                             "INFO : CURL : CURLOPT_SSLKEY = " + quoted((insurerPki() / "client.key").string()) +
+                                 R"(\(v\.key\.value\(\)\.c_str\(\)\), res=No error)",
+                             R"(INFO : CURL : CURLOPT_SSLKEYTYPE = PEM\("PEM"\), res=No error)",
+                             "INFO : Connexion mutuelle", "INFO :     Type certificat: PEM",
+                             "INFO :     Certificat: .*client.pem", "INFO :     Clé: .*client.key"}));
+}
+
+TEST_F(SendSoap, ServerAskingForACertificateRefusesARequestWithout)
+{
+    EXPECT_EQ(last(send(url({}, "mutual"))), errorText(kEmptyAnswer));
+    EXPECT_TRUE(holdsInOrder(log(), {"ERROR: Erreur curl: .*"}));
+    EXPECT_TRUE(received().empty());
+}
+
+struct MutualFailureCase {
+    const char* name;
+    std::string options;
+    std::string message;
+    std::string logLine; // empty: none asked for
+};
+
+class MutualTlsFailure : public SendSoap, public ::testing::WithParamInterface<MutualFailureCase> {};
+
+TEST_P(MutualTlsFailure, AnswersItsTextBeforeAnyConnection)
+{
+    EXPECT_EQ(last(send(url({}, "mutual"), GetParam().options)), errorText(GetParam().message));
+    if (!GetParam().logLine.empty()) {
+        EXPECT_EQ(count(log(), GetParam().logLine), 1u) << GetParam().logLine;
+    }
+    EXPECT_TRUE(received().empty());
+}
+
+// A copy of the client's PKCS#12 file whose extension is in capitals.
+std::filesystem::path upperCaseP12()
+{
+    static const TempDir folder("kavo-p12");
+    static const std::filesystem::path copy = [] {
+        std::filesystem::copy_file(insurerPki() / "client.p12", folder / "client.P12");
+        return folder / "client.P12";
+    }();
+    return copy;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, MutualTlsFailure,
+    ::testing::Values(
+        MutualFailureCase{"certificate_missing", mutual(member("cert", "/nowhere/client.p12")),
+                          "PKCS12: Certificat non trouvé", "ERROR: Certificate /nowhere/client.p12 not found"},
+        MutualFailureCase{"pkcs12_without_password", mutual(member("cert", insurerPki() / "client.p12")),
+                          "PKCS12: Aucun mot de passe fourni pour le certificat",
+                          "ERROR: No password for certificate " + (insurerPki() / "client.p12").string()},
+        MutualFailureCase{"pem_without_key", mutual(member("cert", insurerPki() / "client.pem")),
+                          "PEM: Aucune clé fournie pour le certificat",
+                          "ERROR: No key for certificate " + (insurerPki() / "client.pem").string()},
+        MutualFailureCase{"pem_key_missing",
+                          mutual(member("cert", insurerPki() / "client.pem") + ", " + member("key", "/nowhere/k.pem")),
+                          "PEM: Clé non trouvée", "ERROR: Key /nowhere/k.pem not found"},
+        MutualFailureCase{"unknown_extension", mutual(member("cert", insurerPki() / "chain.crt")),
+                          "Certificat invalide",
+                          "ERROR: Connexion mutuelle: Impossible de déterminer le type de certificat."},
+        MutualFailureCase{"extension_in_capitals",
+                          mutual(member("cert", upperCaseP12()) + ", " + member("password", kClientP12Password)),
+                          "Certificat invalide", "ERROR:     Certificat: " + upperCaseP12().string()},
+        MutualFailureCase{"cert_member_missing", mutual(member("key", insurerPki() / "client.key")),
+                          "json at_unwrap: no value at mutual.cert.", ""}),
+    [](const auto& info) { return info.param.name; });
+
+// The insurer's certificate is verified: under the CA file, and for the name of the URL.
+class ServerCertificate : public SendSoap, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ServerCertificate, NotVerifiedIsATransferError)
+{
+    EXPECT_EQ(last(send(url({}, GetParam()))), errorText(kEmptyAnswer));
+    EXPECT_TRUE(holdsInOrder(log(), {"INFO : Terminé. HTTP statut: 0",
+                                     "ERROR: Erreur curl: SSL peer certificate or SSH remote key was not OK"}));
+    EXPECT_TRUE(received().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, ServerCertificate, ::testing::Values("wrong_name", "untrusted"));
+
+constexpr const char* kFallback = "INFO : TLS1.3 avec ciphers forcés a échoué, tentative en mode automatique.";
+
+// The "flaky" server answers its first connection with no TLS at all (result 35), the next one properly.
+TEST_F(SendSoap, FailedHandshakeIsTriedOnceMoreWithDefaultVersionsAndCiphers)
+{
+    const HostResult result = send(url({}, "flaky"));
+    EXPECT_EQ(result.json(1)["result"].asString(), answerFile("hri/complete"));
+    EXPECT_TRUE(
+        holdsInOrder(log(), {"INFO : Connexion à .*", kFallback,
+                             R"(INFO : CURL : CURLOPT_SSLVERSION = 65536\(CURL_SSLVERSION_MAX_DEFAULT\), res=No error)",
+                             R"(INFO : CURL : CURLOPT_TLS13_CIPHERS = 0x0\(nullptr\), res=No error)",
+                             R"(INFO : CURL : CURLOPT_SSL_CIPHER_LIST = 0x0\(nullptr\), res=No error)",
+                             "INFO : Terminé. HTTP statut: 200"}));
+    EXPECT_EQ(received().size(), 1u);
+}
+
+TEST_F(SendSoap, SecondFailedHandshakeIsFinal)
+{
+    EXPECT_EQ(last(send(url({}, "garbage"))), errorText(kEmptyAnswer));
+    const auto messages = log();
+    EXPECT_EQ(count(messages, kFallback), 1u);
+    EXPECT_EQ(count(messages, "ERROR: Erreur curl: SSL connect error"), 1u);
+}
+
+} // namespace

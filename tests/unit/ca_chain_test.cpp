@@ -1,0 +1,415 @@
+// The CA chain of the health PKI: its files, whether the installed chain is current, the trust anchors a
+// download is checked against, the merge and conversion, and the whole update over a double of the HTTP
+// transport. The chains are those of the local insurer's test PKI (sim/insurer/make-test-pki).
+
+#include "certificates/ca_chain_bundle.h"
+#include "certificates/ca_chain_files.h"
+#include "certificates/ca_chain_update.h"
+#include "core/process.h"
+#include "log/logger.h"
+#include "tests/support/insurer.h"
+#include "tests/support/process.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/test_certificates.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <map>
+#include <sstream>
+
+namespace {
+
+using namespace testing_support;
+using certificates::BodyOutcome;
+
+std::string pki(const std::string& name) { return readFile(insurerPki() / name); }
+
+std::time_t now() { return std::chrono::system_clock::to_time_t(std::chrono::system_clock::now()); }
+
+std::time_t at(int year, unsigned month, unsigned day)
+{
+    using namespace std::chrono;
+    return system_clock::to_time_t(sys_days{std::chrono::year{year} / month / day});
+}
+
+sslpp::Pkcs7 bundle(const std::string& pem)
+{
+    auto read = sslpp::Pkcs7::fromPem(pem);
+    if (!read)
+        throw std::runtime_error("not a PKCS#7 bundle");
+    return std::move(*read);
+}
+
+// The subjects' common names of a bundle's certificates, in order.
+std::vector<std::string> names(const std::string& bundlePem)
+{
+    std::vector<std::string> names;
+    for (const sslpp::Certificate& certificate : bundle(bundlePem).certificates())
+        names.push_back(certificate.subjectName().textByNid(NID_commonName).value_or("?"));
+    return names;
+}
+
+const std::vector<std::string> kProduction = {"Kavo Test Racine", "Kavo Test AC Serveurs"};
+const std::vector<std::string> kTest = {"Kavo Test Racine TEST", "Kavo Test AC Serveurs TEST"};
+const std::vector<std::string> kBoth = {"Kavo Test Racine", "Kavo Test AC Serveurs", "Kavo Test Racine TEST",
+                                        "Kavo Test AC Serveurs TEST"};
+
+// A bundle of PEM certificate files, made by openssl.
+std::string bundleOf(const std::vector<std::filesystem::path>& files)
+{
+    std::vector<std::string> command{"openssl", "crl2pkcs7", "-nocrl"};
+    for (const auto& file : files) {
+        command.push_back("-certfile");
+        command.push_back(file.string());
+    }
+    const ProcessResult made = runProcess(command);
+    if (made.exitCode != 0)
+        throw std::runtime_error(made.err);
+    return made.out;
+}
+
+struct FilesCase {
+    const char* name;
+    const char* caPath;
+    const char* bundle;
+    const char* certificates;
+    const char* backup;
+};
+
+class CaChainFiles : public ::testing::TestWithParam<FilesCase> {};
+
+TEST_P(CaChainFiles, DerivedFromTheCaPath)
+{
+    const auto files = certificates::caChainFiles(GetParam().caPath);
+    EXPECT_EQ(files.bundle, GetParam().bundle);
+    EXPECT_EQ(files.certificates, GetParam().certificates);
+    EXPECT_EQ(files.backup, GetParam().backup);
+    EXPECT_EQ(files.roots, std::filesystem::path(GetParam().bundle).parent_path() / "cacert_roots.pem");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, CaChainFiles,
+    ::testing::Values(FilesCase{"default", "/r/cacert.crt", "/r/cacert.p7b", "/r/cacert.crt", "/r/cacert_old.p7b"},
+                      FilesCase{"other_extension", "/r/chaine.pem", "/r/chaine.pem", "/r/chaine.crt",
+                                "/r/chaine_old.p7b"},
+                      FilesCase{"no_extension", "/r/ca", "/r/ca", "/r/ca.crt", "/r/ca_old.p7b"},
+                      FilesCase{"extension_in_capitals", "/r/ca.CRT", "/r/ca.CRT", "/r/ca.crt", "/r/ca_old.p7b"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(CaChainBundle, CurrentWhenEveryCertificateIsWithinItsDates)
+{
+    EXPECT_TRUE(certificates::bundleIsCurrent(bundle(pki("chain.p7b")), now()));
+    EXPECT_FALSE(certificates::bundleIsCurrent(bundle(pki("chain.p7b")), at(2020, 1, 1))) << "not yet valid";
+    EXPECT_FALSE(certificates::bundleIsCurrent(bundle(pki("expired.p7b")), now())) << "one expired";
+}
+
+// From 2050 on, certificate times are GeneralizedTime ("20500630235959Z"): they compare as times, not as
+// texts against the current UTCTime ("26...").
+TEST(CaChainBundle, ValidityBeyond2049IsReadAsATime)
+{
+    const auto holder = bundle(bundleOf({testCertificates().holder}));
+    EXPECT_TRUE(certificates::bundleIsCurrent(holder, at(2026, 3, 2)));
+    EXPECT_TRUE(certificates::bundleIsCurrent(holder, at(2050, 6, 30)));
+    EXPECT_FALSE(certificates::bundleIsCurrent(holder, at(2050, 7, 1)));
+}
+
+TEST(CaChainBundle, TrustAnchorsComeFromTheRootsFileElseTheInstalledRoots)
+{
+    auto subjects = [](const std::vector<sslpp::Certificate>& anchors) {
+        std::vector<std::string> names;
+        for (const auto& anchor : anchors)
+            names.push_back(anchor.subjectName().textByNid(NID_commonName).value_or("?"));
+        return names;
+    };
+    const std::vector<std::string> roots = {"Kavo Test Racine", "Kavo Test Racine TEST"};
+    EXPECT_EQ(subjects(certificates::trustAnchors(pki("roots.pem"), pki("unknown.p7b"))), roots);
+    EXPECT_EQ(subjects(certificates::trustAnchors(std::nullopt, pki("chain.p7b"))), roots) << "self-signed only";
+    EXPECT_TRUE(certificates::trustAnchors(std::nullopt, std::nullopt).empty());
+    EXPECT_TRUE(certificates::trustAnchors(std::nullopt, "<html>Not Found</html>").empty());
+}
+
+struct MergeCase {
+    const char* name;
+    std::vector<const char*> bodies; // files of the test PKI, or an error page for nullptr
+    std::vector<BodyOutcome::Kind> outcomes;
+    std::vector<std::string> merged; // the merged bundle's certificates
+};
+
+class MergeBundles : public ::testing::TestWithParam<MergeCase> {};
+
+TEST_P(MergeBundles, KeepsTheBodiesThatReadAndVerify)
+{
+    std::vector<std::string> bodies;
+    for (const char* file : GetParam().bodies)
+        bodies.push_back(file ? pki(file) : "<html><body>404 Not Found</body></html>");
+    const sslpp::TrustStore anchors(sslpp::Certificate::allFromPem(pki("roots.pem")));
+    const auto merged = certificates::mergeBundles(bodies, anchors, now());
+
+    std::vector<BodyOutcome::Kind> outcomes;
+    std::size_t loaded = 0;
+    for (const BodyOutcome& outcome : merged.bodies) {
+        outcomes.push_back(outcome.kind);
+        loaded += outcome.kind == BodyOutcome::Kind::merged;
+    }
+    EXPECT_EQ(outcomes, GetParam().outcomes);
+    EXPECT_EQ(merged.loaded, loaded);
+    if (GetParam().merged.empty())
+        EXPECT_FALSE(merged.pem);
+    else
+        EXPECT_EQ(names(merged.pem.value_or("")), GetParam().merged);
+}
+
+constexpr auto kMerged = BodyOutcome::Kind::merged;
+constexpr auto kUnreadable = BodyOutcome::Kind::unreadable;
+constexpr auto kUntrusted = BodyOutcome::Kind::untrusted;
+
+INSTANTIATE_TEST_SUITE_P(
+    Bodies, MergeBundles,
+    ::testing::Values(MergeCase{"both_chains", {"production.p7b", "test.p7b"}, {kMerged, kMerged}, kBoth},
+                      MergeCase{"duplicates_kept",
+                                {"production.p7b", "production.p7b"},
+                                {kMerged, kMerged},
+                                {kProduction[0], kProduction[1], kProduction[0], kProduction[1]}},
+                      MergeCase{"error_page_first", {nullptr, "test.p7b"}, {kUnreadable, kMerged}, kTest},
+                      MergeCase{"error_page_second", {"production.p7b", nullptr}, {kMerged, kUnreadable}, kProduction},
+                      MergeCase{"unknown_root", {"unknown.p7b", "production.p7b"}, {kUntrusted, kMerged}, kProduction},
+                      MergeCase{"expired_intermediate", {"expired.p7b", "test.p7b"}, {kUntrusted, kMerged}, kTest},
+                      MergeCase{"nothing_reads", {nullptr, nullptr}, {kUnreadable, kUnreadable}, {}},
+                      MergeCase{"nothing_verifies", {"unknown.p7b", "expired.p7b"}, {kUntrusted, kUntrusted}, {}}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(MergeBundles, IntermediatesOfOneBodyServeTheOther)
+{
+    // The intermediate alone in one body, its root in the other.
+    const std::string intermediate = bundleOf({insurerPki() / "intermediate.pem"});
+    const std::string root = bundleOf({insurerPki() / "root.pem"});
+    const sslpp::TrustStore anchors(sslpp::Certificate::allFromPem(pki("root.pem")));
+    const auto merged = certificates::mergeBundles({intermediate, root}, anchors, now());
+    EXPECT_EQ(merged.loaded, 2u);
+}
+
+TEST(MergeBundles, SaysWhichCertificateDidNotVerifyAndWhy)
+{
+    const sslpp::TrustStore anchors(sslpp::Certificate::allFromPem(pki("roots.pem")));
+    const auto merged = certificates::mergeBundles({pki("expired.p7b")}, anchors, now());
+    ASSERT_EQ(merged.bodies.size(), 1u);
+    EXPECT_EQ(merged.bodies[0].reason, "C=FR+O=Kavo Test PKI+CN=Kavo Test AC Expiree: certificate has expired");
+}
+
+TEST(CaChainBundle, ConversionWritesTheCertificatesAsPemInBundleOrder)
+{
+    EXPECT_EQ(certificates::bundleCertificatesPem(pki("chain.p7b")), pki("chain.crt"));
+    EXPECT_THROW(certificates::bundleCertificatesPem("not a bundle"), std::runtime_error);
+}
+
+// The publication server as a double: the bodies by path, or a failure for every download.
+class FakePki final : public core::HttpTransport {
+public:
+    core::SoapAnswer postSoap(const core::SoapRequest&) override { throw std::logic_error("no SOAP here"); }
+    std::string download(const std::string& url) override
+    {
+        asked.push_back(url);
+        if (unreachable)
+            throw std::runtime_error("Couldn't connect to server");
+        for (const auto& [path, body] : bodies) {
+            if (url.ends_with(path))
+                return body;
+        }
+        return "<html>404</html>";
+    }
+
+    std::map<std::string, std::string> bodies;
+    std::vector<std::string> asked;
+    bool unreachable = false;
+};
+
+constexpr const char* kProductionUrl = "http://pki.test/AC/Chaine_de_certification-IGC-Sante.p7b";
+constexpr const char* kTestUrl = "http://pki.test/AC_TEST/Chaine_de_certification-IGC-Sante-TEST.p7b";
+
+class CaChainUpdate : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        core::process().seams.http = pki_;
+        core::process().seams.environment = [](const std::string& name) -> std::optional<std::string> {
+            return name == "KAVO_PKI_URL" ? std::optional<std::string>("http://pki.test") : std::nullopt;
+        };
+        logger::setConfig({"Kavo", dir_ / "log.txt", true, true});
+        servePublications("production.p7b", "test.p7b");
+    }
+    void TearDown() override { core::resetProcess(); }
+
+    void servePublications(const char* production, const char* test)
+    {
+        pki_->bodies.clear();
+        if (production)
+            pki_->bodies["/AC/Chaine_de_certification-IGC-Sante.p7b"] = pki(production);
+        if (test)
+            pki_->bodies["/AC_TEST/Chaine_de_certification-IGC-Sante-TEST.p7b"] = pki(test);
+    }
+    void install(const char* bundleFile, const char* certificateFile, bool roots)
+    {
+        if (bundleFile)
+            writeFile(dir_ / "cacert.p7b", pki(bundleFile));
+        if (certificateFile)
+            writeFile(dir_ / "cacert.crt", pki(certificateFile));
+        if (roots)
+            writeFile(dir_ / "cacert_roots.pem", pki("roots.pem"));
+    }
+    void update() { certificates::updateCertificates(dir_ / "cacert.crt"); }
+    // The update's failure message.
+    std::string failure()
+    {
+        try {
+            update();
+        } catch (const std::exception& e) {
+            return e.what();
+        }
+        return "(no failure)";
+    }
+
+    std::vector<std::string> log() const
+    {
+        std::vector<std::string> messages;
+        std::istringstream in(readFile(dir_ / "log.txt"));
+        for (std::string line; std::getline(in, line);) {
+            const auto end = line.find("] ");
+            messages.push_back(line.starts_with("[") && end != std::string::npos ? line.substr(end + 2) : line);
+        }
+        return messages;
+    }
+    std::string file(const char* name) const
+    {
+        return std::filesystem::exists(dir_ / name) ? readFile(dir_ / name) : "(none)";
+    }
+
+    TempDir dir_;
+    std::shared_ptr<FakePki> pki_ = std::make_shared<FakePki>();
+};
+
+TEST_F(CaChainUpdate, CurrentChainIsLeftAloneWithOneLogLine)
+{
+    install("chain.p7b", "chain.crt", false);
+    update();
+    EXPECT_TRUE(pki_->asked.empty());
+    EXPECT_EQ(log(), std::vector<std::string>{"INFO : Vérification des certificats CA IGC"});
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "cacert_old.p7b"));
+}
+
+TEST_F(CaChainUpdate, MissingCertificateFileRenewsBothFilesAfterABackup)
+{
+    install("chain.p7b", nullptr, true);
+    update();
+    EXPECT_EQ(pki_->asked, (std::vector<std::string>{kProductionUrl, kTestUrl}));
+    EXPECT_EQ(log(), (std::vector<std::string>{
+                         "INFO : Vérification des certificats CA IGC",
+                         "INFO : Les certificats ne sont pas présent sur la machine.",
+                         "INFO : Téléchargement des certificats.",
+                         std::string("INFO :     Téléchargement du fichier ") + kProductionUrl + ".",
+                         "INFO :     OK",
+                         std::string("INFO :     Téléchargement du fichier ") + kTestUrl + ".",
+                         "INFO :     OK",
+                         "INFO : OK.",
+                         "INFO : Fusion des certificats.",
+                         "INFO :     Fichier 0",
+                         "INFO :     Fichier 1",
+                         "INFO :     Total fichier(s) chargé(s): 2",
+                         "INFO : OK.",
+                         "INFO : Conversion P7B => CRT.",
+                         "INFO : OK.",
+                     }));
+    EXPECT_EQ(file("cacert_old.p7b"), pki("chain.p7b"));
+    EXPECT_EQ(names(file("cacert.p7b")), kBoth);
+    EXPECT_EQ(file("cacert.crt"), pki("chain.crt"));
+}
+
+TEST_F(CaChainUpdate, ExpiredChainIsRenewed)
+{
+    install("expired.p7b", "expired-intermediate.pem", true);
+    update();
+    EXPECT_EQ(log().at(1), "INFO : Certificats expirés.");
+    EXPECT_EQ(file("cacert_old.p7b"), pki("expired.p7b"));
+    EXPECT_EQ(file("cacert.crt"), pki("chain.crt"));
+}
+
+TEST_F(CaChainUpdate, BodyThatIsNoBundleIsSkippedWithAWarning)
+{
+    install(nullptr, nullptr, true);
+    servePublications("production.p7b", nullptr);
+    update();
+    const auto messages = log();
+    EXPECT_EQ(std::count(messages.begin(), messages.end(), "WARN :     Impossible de charger le fichier. Continue..."),
+              1);
+    EXPECT_NE(std::find(messages.begin(), messages.end(), "INFO :     Total fichier(s) chargé(s): 1"), messages.end());
+    EXPECT_EQ(names(file("cacert.p7b")), kProduction);
+    EXPECT_EQ(file("cacert.crt"), readFile(insurerPki() / "root.pem") + readFile(insurerPki() / "intermediate.pem"));
+}
+
+TEST_F(CaChainUpdate, BundleUnderAnUnknownRootIsNotInstalled)
+{
+    install("expired.p7b", "expired-intermediate.pem", true);
+    servePublications("unknown.p7b", "unknown.p7b");
+    EXPECT_EQ(failure(), "Mise à jour des certificats CA IGC impossible : aucun fichier téléchargé n'a pu être "
+                         "chargé et vérifié.");
+    const auto messages = log();
+    EXPECT_EQ(std::count(messages.begin(), messages.end(),
+                         "WARN :     Certificat non vérifié (C=FR+O=Autre PKI+CN=Racine Inconnue: self-signed "
+                         "certificate). Continue..."),
+              2);
+    EXPECT_EQ(file("cacert.p7b"), pki("expired.p7b"));
+    EXPECT_EQ(file("cacert.crt"), pki("expired-intermediate.pem"));
+    EXPECT_EQ(file("cacert_old.p7b"), "(none)");
+}
+
+TEST_F(CaChainUpdate, WithoutAnyAnchorNothingIsDownloaded)
+{
+    EXPECT_EQ(failure(), "Mise à jour des certificats CA IGC impossible : aucune autorité racine de confiance "
+                         "(cacert_roots.pem) pour vérifier les certificats téléchargés.");
+    EXPECT_TRUE(pki_->asked.empty());
+    EXPECT_EQ(file("cacert.p7b"), "(none)");
+    EXPECT_EQ(file("cacert.crt"), "(none)");
+}
+
+TEST_F(CaChainUpdate, InstalledRootsAnchorTheDownloadWithoutARootsFile)
+{
+    // The installed bundle holds the production root (and an expired intermediate): the test chain, under a
+    // root it does not hold, is left out.
+    install("expired.p7b", "expired-intermediate.pem", false);
+    update();
+    const auto messages = log();
+    EXPECT_NE(std::find(messages.begin(), messages.end(), "INFO :     Total fichier(s) chargé(s): 1"), messages.end());
+    EXPECT_EQ(names(file("cacert.p7b")), kProduction);
+}
+
+TEST_F(CaChainUpdate, UnreachableServerLeavesTheFilesAsTheyWere)
+{
+    install("expired.p7b", "expired-intermediate.pem", true);
+    pki_->unreachable = true;
+    EXPECT_EQ(failure(), "update_certificates : curl error : Couldn't connect to server");
+    EXPECT_EQ(pki_->asked, std::vector<std::string>{kProductionUrl});
+    EXPECT_EQ(log().back(), "ERROR:     Erreur lors du téléchargement du fichier.");
+    EXPECT_EQ(file("cacert.p7b"), pki("expired.p7b"));
+    EXPECT_EQ(file("cacert_old.p7b"), "(none)");
+}
+
+TEST_F(CaChainUpdate, UnreadableInstalledBundleIsRenewedAndItsErrorsLogged)
+{
+    writeFile(dir_ / "cacert.p7b", "-----BEGIN PKCS7-----\nAAAA\n-----END PKCS7-----\n");
+    install(nullptr, "chain.crt", true);
+    update();
+    const auto messages = log();
+    EXPECT_TRUE(messages.at(1).starts_with("WARN : Erreur OpenSSL : error:")) << messages.at(1);
+    EXPECT_NE(std::find(messages.begin(), messages.end(), "INFO : Certificats expirés."), messages.end());
+    EXPECT_EQ(names(file("cacert.p7b")), kBoth);
+}
+
+TEST_F(CaChainUpdate, CaPathWithAnotherExtensionIsTheBundle)
+{
+    writeFile(dir_ / "cacert_roots.pem", pki("roots.pem"));
+    certificates::updateCertificates(dir_ / "chaine.pem");
+    EXPECT_EQ(names(file("chaine.pem")), kBoth);
+    EXPECT_EQ(file("chaine.crt"), pki("chain.crt"));
+}
+
+} // namespace

@@ -1,0 +1,124 @@
+// Undoing the gzip content encoding of an answer, and telling from the headers when to.
+
+#include "transport/gzip.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+// Compressed with the given wrapper: 31 gzip, 15 zlib, -15 raw deflate.
+std::string compressed(const std::string& text, int windowBits = 31)
+{
+    z_stream stream{};
+    if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        throw std::runtime_error("deflateInit2");
+    std::string out(deflateBound(&stream, static_cast<uLong>(text.size())), '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+    stream.avail_in = static_cast<uInt>(text.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = static_cast<uInt>(out.size());
+    const int result = deflate(&stream, Z_FINISH);
+    out.resize(stream.total_out);
+    deflateEnd(&stream);
+    if (result != Z_STREAM_END)
+        throw std::runtime_error("deflate");
+    return out;
+}
+
+// Longer than one output chunk of 32768 bytes, and not too regular.
+std::string longText()
+{
+    std::string text;
+    for (int i = 0; text.size() < 100'000; ++i)
+        text += "<ns3:Soin n=\"" + std::to_string(i * 7919 % 1000) + "\">é</ns3:Soin>\n";
+    return text;
+}
+
+struct InflateCase {
+    const char* name;
+    std::string text;
+};
+
+class InflatesGzip : public ::testing::TestWithParam<InflateCase> {};
+
+TEST_P(InflatesGzip, BackToTheText) { EXPECT_EQ(transport::inflateGzip(compressed(GetParam().text)), GetParam().text); }
+
+INSTANTIATE_TEST_SUITE_P(Texts, InflatesGzip,
+                         ::testing::Values(InflateCase{"soap", "<soap:Envelope>réponse</soap:Envelope>"},
+                                           InflateCase{"empty", ""}, InflateCase{"several_chunks", longText()},
+                                           InflateCase{"bytes", std::string("\0\x1f\x8b\xff", 4)}),
+                         [](const auto& info) { return info.param.name; });
+
+struct FailureCase {
+    const char* name;
+    std::string input;
+    std::string message;
+};
+
+class InflateFailure : public ::testing::TestWithParam<FailureCase> {};
+
+TEST_P(InflateFailure, TellsZlibsCodeAndMessage)
+{
+    try {
+        transport::inflateGzip(GetParam().input);
+        FAIL() << "inflated";
+    } catch (const transport::InflateError& e) {
+        EXPECT_EQ(std::string(e.what()), GetParam().message);
+    }
+}
+
+const std::string kSoap = "<soap:Envelope>réponse</soap:Envelope>";
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, InflateFailure,
+    ::testing::Values(
+        FailureCase{"plain_text", kSoap, "Exception during zlib decompression: (-3) incorrect header check"},
+        FailureCase{"zlib_wrapper", compressed(kSoap, 15),
+                    "Exception during zlib decompression: (-3) incorrect header check"},
+        FailureCase{"raw_deflate", compressed(kSoap, -15),
+                    "Exception during zlib decompression: (-3) incorrect header check"},
+        FailureCase{"truncated", compressed(kSoap).substr(0, 20), "Exception during zlib decompression: (-5) "},
+        FailureCase{"nothing", "", "Exception during zlib decompression: (-5) "},
+        FailureCase{"corrupt_checksum",
+                    [] {
+                        std::string data = compressed(kSoap);
+                        data[data.size() - 6] ^= 0x55;
+                        return data;
+                    }(),
+                    "Exception during zlib decompression: (-3) incorrect data check"}),
+    [](const auto& info) { return info.param.name; });
+
+struct HeaderCase {
+    const char* name;
+    const char* headers;
+    bool gzip;
+};
+
+class AnnouncesGzip : public ::testing::TestWithParam<HeaderCase> {};
+
+TEST_P(AnnouncesGzip, FromTheContentEncodingLine)
+{
+    EXPECT_EQ(transport::announcesGzip(GetParam().headers), GetParam().gzip);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Headers, AnnouncesGzip,
+    ::testing::Values(
+        HeaderCase{"http11", "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nContent-Encoding: gzip\r\n\r\n", true},
+        HeaderCase{"after_continue", "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\n\r\n",
+                   true},
+        HeaderCase{"http2_lower_case", "HTTP/2 200\r\ncontent-encoding: gzip\r\n\r\n", true},
+        HeaderCase{"coding_in_capitals", "HTTP/1.1 200 OK\r\nContent-Encoding:GZIP\r\n\r\n", true},
+        HeaderCase{"list_of_codings", "HTTP/1.1 200 OK\r\nContent-Encoding: identity, gzip\r\n\r\n", true},
+        HeaderCase{"deflate", "HTTP/1.1 200 OK\r\nContent-Encoding: deflate\r\n\r\n", false},
+        HeaderCase{"none", "HTTP/1.1 200 OK\r\nContent-Type: application/soap+xml\r\n\r\n", false},
+        HeaderCase{"gzip_elsewhere",
+                   "HTTP/1.1 200 OK\r\nX-Note: Content-Encoding: gzip\r\nAccept-Encoding: gzip\r\n\r\n", false},
+        HeaderCase{"empty", "", false}),
+    [](const auto& info) { return info.param.name; });
+
+} // namespace

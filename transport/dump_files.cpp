@@ -1,0 +1,65 @@
+#include "transport/dump_files.h"
+
+#include "log/logger.h"
+#include "transport/state.h"
+#include "utils/file.h"
+#include "utils/time.h"
+
+#include <algorithm>
+
+namespace transport {
+
+namespace {
+
+std::filesystem::path logFolder() { return logger::currentConfig().path.parent_path(); }
+
+} // namespace
+
+std::string dumpStamp(std::chrono::system_clock::time_point when)
+{
+    std::string stamp = utils::utcStamp("%FT%TZ", when);
+    std::replace(stamp.begin(), stamp.end(), ':', '_');
+    return stamp;
+}
+
+void DumpFiles::request(std::string_view envelope) const { write("_request.xml", envelope); }
+
+void DumpFiles::answer(std::string_view headers, std::string_view body) const
+{
+    std::string text = "Entete\n\n";
+    text.append(headers).append("\n").append("Corps\n\n").append(body).append("\n");
+    write("_answer.xml", text);
+}
+
+void DumpFiles::warning(std::string_view text) const { write("_warning.txt", text); }
+
+void DumpFiles::write(std::string_view suffix, std::string_view text) const
+{
+    if (folder_.empty())
+        return;
+    const auto path = folder_ / ("curl_" + stamp_ + std::string(suffix));
+    if (utils::writeTextFile(path, text))
+        logger::info("Write file: {}", utils::pathToUtf8(path));
+}
+
+void prepareDumpFolder(const std::string& service)
+{
+    const auto folder = logFolder();
+    if (folder.empty() || !std::filesystem::exists(folder))
+        return;
+    const auto serviceFolder = folder / utils::pathFromUtf8(service);
+    if (!std::filesystem::exists(serviceFolder))
+        std::filesystem::create_directories(serviceFolder);
+    transportState().dumpSubFolder = service;
+}
+
+std::filesystem::path dumpFolder()
+{
+    const std::string& subFolder = transportState().dumpSubFolder;
+    const auto folder = logFolder();
+    if (subFolder.empty() || folder.empty())
+        return {};
+    return folder / utils::pathFromUtf8(subFolder);
+}
+
+} // namespace transport

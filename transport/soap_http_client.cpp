@@ -1,0 +1,201 @@
+#include "transport/soap_http_client.h"
+
+#include "core/parameters.h"
+#include "core/plugin_exception.h"
+#include "core/seams.h"
+#include "log/logger.h"
+#include "transport/client_certificate.h"
+#include "transport/dump_files.h"
+#include "transport/gzip.h"
+#include "transport/option_chain.h"
+#include "utils/file.h"
+#include "utils/number.h"
+
+#include <array>
+#include <cstring>
+#include <stdexcept>
+#include <string_view>
+
+namespace transport {
+
+namespace {
+
+constexpr std::array<const char*, 2> kSoapHeaders = {"Accept-Encoding: gzip,deflate",
+                                                     "Content-Type: application/soap+xml; charset=utf-8"};
+constexpr long kDefaultTimeoutSeconds = 10;
+
+size_t writeStream1(char* data, size_t size, size_t count, void* target)
+{
+    // Nothing may unwind through libcurl: a failed append ends the transfer instead.
+    try {
+        static_cast<std::string*>(target)->append(data, size * count);
+        return size * count;
+    } catch (...) {
+        return 0;
+    }
+}
+
+std::string_view debugPrefix(curl_infotype kind)
+{
+    static constexpr std::array<std::string_view, 7> kPrefixes = {
+        "(CURL INFO) ",     "(CURL IN HEADER) ",   "(CURL OUT HEADER) ",  "(CURL IN DATA) ",
+        "(CURL OUT DATA) ", "(CURL IN SSL DATA) ", "(CURL OUT SSL DATA) "};
+    const auto index = static_cast<std::size_t>(kind);
+    return index < kPrefixes.size() ? kPrefixes[index] : "(CURL) ";
+}
+
+int debug_output_callback(CURL*, curl_infotype kind, char* data, size_t size, void*)
+{
+    try {
+        if (logger::debugEnabled())
+            logger::debug("{}{}", debugPrefix(kind), std::string_view(data, size));
+    } catch (...) {
+        // The trace is not worth failing the transfer for.
+    }
+    return 0;
+}
+
+struct Timeout {
+    long seconds;
+    const char* expression; // as the log shows it
+};
+
+// The "Timeout" parameter, 10 seconds when the host set none; a text without leading digits fails.
+Timeout requestTimeout()
+{
+    const auto text = parameters::findParameter("Timeout");
+    if (!text) {
+        logger::info("No timeout set");
+        return {kDefaultTimeoutSeconds, "10"};
+    }
+    logger::info("Timeout : {}", *text);
+    return {utils::parseInt(*text), "timeout"};
+}
+
+} // namespace
+
+std::filesystem::path caInfoPath(const std::filesystem::path& caFile)
+{
+    std::filesystem::path path = caFile;
+    return path.replace_extension(".crt");
+}
+
+void SoapHttpClient::setUp(const CaChainCheck& check, const std::filesystem::path& caFile)
+{
+    if (handle_)
+        return;
+    logger::info("Initialisation instance curl");
+    handle_ = EasyHandle::create();
+    OptionChain options(handle_->get());
+    options.callback(CURL_OPTION(CURLOPT_WRITEFUNCTION), writeStream1, "(void *)&writeStream1")
+        .callback(CURL_OPTION(CURLOPT_READFUNCTION), readRequest, "(void *)&readStream1")
+        .callback(CURL_OPTION(CURLOPT_DEBUGFUNCTION), debug_output_callback, "(void *)&debug_output_callback")
+        .number(CURL_OPTION(CURLOPT_SSL_VERIFYPEER), 1, "1")
+        .number(CURL_OPTION(CURLOPT_USE_SSL), CURLUSESSL_ALL, "(long)CURLUSESSL_ALL")
+        .number(CURL_OPTION(CURLOPT_SSL_VERIFYHOST), 2, "2")
+        .number(CURL_OPTION(CURLOPT_TCP_KEEPALIVE), 1, "1L");
+    try {
+        if (!check)
+            throw std::logic_error("no CA chain check installed");
+        check(caFile);
+    } catch (...) {
+        // A handle without its CA file must not serve: the next request sets one up again.
+        handle_.reset();
+        throw;
+    }
+    const std::string caInfo = utils::pathToUtf8(caInfoPath(caFile));
+    options.text(CURL_OPTION(CURLOPT_CAINFO), caInfo.c_str(), "CAInfo.string().c_str()");
+}
+
+void SoapHttpClient::destroyHandle()
+{
+    if (!handle_)
+        return;
+    logger::info("Destruction instance curl");
+    handle_.reset();
+}
+
+size_t SoapHttpClient::readRequest(char* buffer, size_t size, size_t count, void* client)
+{
+    std::string& request = static_cast<SoapHttpClient*>(client)->request_;
+    const size_t length = std::min(size * count, request.size());
+    std::memcpy(buffer, request.data(), length);
+    request.erase(0, length);
+    return length;
+}
+
+CURLcode SoapHttpClient::transferWithFallback()
+{
+    CURL* handle = handle_->get();
+    CURLcode result = curl_easy_perform(handle);
+    if (result == CURLE_SSL_CONNECT_ERROR || result == CURLE_SSL_CIPHER) {
+        logger::info("TLS1.3 avec ciphers forcés a échoué, tentative en mode automatique.");
+        // The handle keeps these settings for the requests that follow.
+        OptionChain(handle)
+            .number(CURL_OPTION(CURLOPT_SSLVERSION), CURL_SSLVERSION_MAX_DEFAULT, "CURL_SSLVERSION_MAX_DEFAULT")
+            .text(CURL_OPTION(CURLOPT_TLS13_CIPHERS), nullptr, "nullptr")
+            .text(CURL_OPTION(CURLOPT_SSL_CIPHER_LIST), nullptr, "nullptr");
+        result = curl_easy_perform(handle);
+    }
+    return result;
+}
+
+void SoapHttpClient::perform(const std::optional<core::MutualTls>& mutualTls, const std::filesystem::path& dumpFolder)
+{
+    if (!handle_)
+        throw std::logic_error("the SOAP client was not set up");
+    body_.clear();
+    headers_.clear();
+    status_ = 0;
+    const DumpFiles dumps(dumpFolder, dumpStamp(core::now()));
+    dumps.request(request_);
+
+    CURL* handle = handle_->get();
+    OptionChain options(handle);
+    const std::string url = parameters::findParameter("URL").value_or(kDefaultEndpoint);
+    options.text(CURL_OPTION(CURLOPT_URL), url.c_str(), "url.data()")
+        .number(CURL_OPTION(CURLOPT_VERBOSE), 1, "1L")
+        .number(CURL_OPTION(CURLOPT_POST), 1, "1L");
+    applyClientCertificate(options, mutualTls);
+    options.pointer(CURL_OPTION(CURLOPT_WRITEDATA), &body_, "&body")
+        .pointer(CURL_OPTION(CURLOPT_READDATA), this, "this")
+        .pointer(CURL_OPTION(CURLOPT_HEADERDATA), &headers_, "&header");
+    const Timeout timeout = requestTimeout();
+    options.number(CURL_OPTION(CURLOPT_TIMEOUT), timeout.seconds, timeout.expression);
+
+    HeaderList headerList;
+    logger::info("Headers:");
+    for (const char* header : kSoapHeaders) {
+        logger::info("    {}", header);
+        headerList.append(header);
+    }
+    options.pointer(CURL_OPTION(CURLOPT_HTTPHEADER), headerList.get(), "headers");
+    // The version alone: curl_version()'s long text would have the LDAP library start up for it.
+    logger::info("libcurl version: {}", curl_version_info(CURLVERSION_NOW)->version);
+    logger::info("Connexion à {}...", url);
+
+    const CURLcode result = transferWithFallback();
+    // The list is freed below: the handle must not keep pointing at it.
+    curl_easy_setopt(handle, CURLOPT_HTTPHEADER, nullptr);
+    curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status_);
+    logger::info("Terminé. HTTP statut: {}", status_);
+    if (result != CURLE_OK) {
+        logger::error("Erreur curl: {}", curl_easy_strerror(result));
+    } else {
+        logger::info("Retour entête:\n{}", headers_);
+        logger::info("Retour corps:\n{}", body_);
+    }
+    dumps.answer(headers_, body_);
+
+    if (body_.empty())
+        throw PluginException("La reponse du web service est vide", -1);
+    if (!announcesGzip(headers_))
+        return;
+    try {
+        body_ = inflateGzip(body_);
+    } catch (const InflateError& e) {
+        dumps.warning(e.what());
+    }
+}
+
+} // namespace transport

@@ -1,0 +1,27 @@
+#pragma once
+// The transport layer's piece of the process-wide state (core/process.h): the SOAP client and its
+// handle, the dump-file sub-folder, and the CA chain check the client runs before it trusts its CA file
+// (installed at start-up by the plug-in, which knows the certificates layer).
+
+#include "transport/soap_http_client.h"
+
+#include <string>
+
+namespace transport {
+
+struct TransportState {
+    SoapHttpClient client;
+    std::string dumpSubFolder; // empty until command 5 names one: no dump files
+    CaChainCheck caChainCheck;
+};
+
+TransportState& transportState();
+
+void installCaChainCheck(CaChainCheck check);
+
+// The handle set up when missing (start-up, and every request after command 3 or a failed set-up).
+void setUpClient();
+// Command 3: the handle is destroyed, to be set up again by the next request.
+void destroyClientHandle();
+
+} // namespace transport
