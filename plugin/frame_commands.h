@@ -1,5 +1,5 @@
 #pragma once
-// The commands of the plug-in frame itself, and the ones whose services are not built yet.
+// The commands of the plug-in frame itself.
 
 #include "core/pa_params.h"
 
@@ -8,5 +8,3 @@ void LibKavo_Close(PaParams params);        // 3
 void LibKavo_GetParameter(PaParams params); // 8
 void LibKavo_SetParameter(PaParams params); // 9
 void LibKavo_VersionInfo(PaParams params);  // 25
-
-void LibKavo_ExecuteTeleservice(PaParams params); // 5

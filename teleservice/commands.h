@@ -3,4 +3,5 @@
 
 #include "core/pa_params.h"
 
-void LibKavo_BuildSoap(PaParams params); // 11
+void LibKavo_ExecuteTeleservice(PaParams params); // 5
+void LibKavo_BuildSoap(PaParams params);          // 11

@@ -1,0 +1,140 @@
+// Command 5 through the host harness, the test card (SoftHSM2) and the local insurer: the request of each
+// of the nine services is built, signed, posted and accepted; the answer comes back as received, or for HRI
+// as JSON; the exchange is dumped in the sub-folder named after the service.
+
+#include "tests/support/expected_file.h"
+#include "tests/support/host_session.h"
+#include "tests/support/insurer.h"
+#include "tests/support/test_card.h"
+#include "tests/support/texts.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+namespace {
+
+using namespace testing_support;
+
+constexpr int kSetCode = 1;
+constexpr int kExecuteTeleservice = 5;
+constexpr int kSetParameter = 9;
+
+std::string input(const std::string& service)
+{
+    return readFile(sourceDir() / "tests/data/teleservice" / (service + ".json"));
+}
+
+std::string answerFile(const std::string& name)
+{
+    return readFile(sourceDir() / "sim" / "insurer" / "answers" / (name + ".xml"));
+}
+
+const InsurerBundle& bundle()
+{
+    static const InsurerBundle copy;
+    return copy;
+}
+
+class ExecuteTeleservice : public ::testing::Test {
+protected:
+    ExecuteTeleservice()
+    {
+        session_.usePlugin(bundle().pluginPath());
+        session_.setEnv("SOFTHSM2_CONF", card_.config().string());
+    }
+
+    // The code, the insurer's URL with the simulator's options, then command 5 with the input.
+    HostResult execute(const std::string& inputText, const std::string& options = {}) const
+    {
+        const std::string url = cardInsurer().lpsUrl("tag=" + marker_ + (options.empty() ? "" : "&" + options));
+        return session_.run({call(kSetCode, "", card_.card().pin()), call(kSetParameter, "URL", url),
+                             call(kExecuteTeleservice, inputText)});
+    }
+
+    std::filesystem::path logFolder() const { return session_.profile().logPath().parent_path(); }
+
+    HostSession session_;
+    CardCopy card_;
+    std::string marker_ = uniqueMarker();
+};
+
+class PostedService : public ExecuteTeleservice, public ::testing::WithParamInterface<const char*> {};
+
+// The insurer checks the content type, the action, the assertion's signature under the card's CA and its
+// time: a refused request would come back as a SOAP fault instead of the service's answer.
+TEST_P(PostedService, IsAcceptedByTheInsurer)
+{
+    const std::string service = GetParam();
+    const HostResult result = execute(input(service));
+    const std::string answer = result.answer(2).value_or("(no answer)");
+    if (service == "hri")
+        EXPECT_TRUE(result.json(2).isMember("ContextesMA")) << answer;
+    else
+        EXPECT_EQ(answer, answerFile(service)) << "the answer exactly as received";
+    ASSERT_EQ(cardInsurer().received(marker_).size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Services, PostedService,
+                         ::testing::Values("aat1", "aat2", "aat3", "aat4", "ald", "atmp", "dmt", "hri", "imt"));
+
+struct HriCase {
+    const char* name;
+    const char* answer; // the insurer's answer file under hri/
+    const char* error;  // the command's failure; empty when it answers JSON
+};
+
+class HriAnswer : public ExecuteTeleservice, public ::testing::WithParamInterface<HriCase> {};
+
+TEST_P(HriAnswer, IsTheConvertersJson)
+{
+    const HostResult result = execute(input("hri"), std::string("answer=hri/") + GetParam().answer);
+    if (*GetParam().error) {
+        EXPECT_EQ(result.answer(2), errorText(GetParam().error));
+        return;
+    }
+    EXPECT_TRUE(
+        matchesExpectedFile(result.answer(2).value_or(""), std::string("hri/") + GetParam().answer + ".json", {}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, HriAnswer,
+    ::testing::Values(HriCase{"every_nature", "complete", ""}, HriCase{"minimal", "minimal", ""},
+                      HriCase{"fault", "fault", "HR_5013 - Bénéficiaire inconnu de l'organisme"},
+                      HriCase{"fault_without_subcode", "fault_without_subcode",
+                              "Paramètre XML : Valeur soap:Envelope/env:Body/S:Fault/S:Code/S:Subcode/S:Value "
+                              "manquante ou non trouve."},
+                      HriCase{"missing_element", "missing_element",
+                              "Paramètre XML : Valeur ns3:DetailDePrestation manquante ou non trouve."}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(ExecuteTeleservice, DumpsTheExchangeInTheServicesFolder)
+{
+    const HostResult result = execute(input("imt"));
+    ASSERT_EQ(result.answer(2), answerFile("imt"));
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(logFolder() / "IMT"))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_TRUE(names[0].starts_with("curl_") && names[0].ends_with("_answer.xml")) << names[0];
+    EXPECT_TRUE(names[1].starts_with("curl_") && names[1].ends_with("_request.xml")) << names[1];
+    EXPECT_NE(readFile(logFolder() / "IMT" / names[1]).find("urn:MT:3.0.0:LireMT"), std::string::npos);
+}
+
+TEST_F(ExecuteTeleservice, TheCodeNeverLeavesThePlugin)
+{
+    const HostResult result = execute(input("aat4"));
+    const std::string pin = card_.card().pin();
+    for (const auto& answer : result.answers)
+        EXPECT_EQ(answer.value_or("").find(pin), std::string::npos);
+    EXPECT_EQ(readFile(session_.profile().logPath()).find(pin), std::string::npos);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(logFolder())) {
+        if (!entry.is_regular_file())
+            continue;
+        EXPECT_EQ(readFile(entry.path()).find(pin), std::string::npos) << entry.path();
+    }
+}
+
+} // namespace
