@@ -67,7 +67,9 @@ void Generator::build(const std::string& templateText)
 
 void Generator::buildOwn(const std::string& issueInstant)
 {
-    id_ = "_" + core::newUuid();
+    // Named first: GCC 12 misreads `"_" + core::newUuid()` as an overlapping copy at -O3.
+    const std::string uuid = core::newUuid();
+    id_ = "_" + uuid;
     pugi::xml_node root = document_.append_child("Assertion");
     root.append_attribute("xmlns").set_value("urn:oasis:names:tc:SAML:2.0:assertion");
     root.append_attribute("ID").set_value(id_.c_str());

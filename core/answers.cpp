@@ -134,7 +134,11 @@ std::string errorText(std::string_view message, std::optional<std::int32_t> code
 {
     // Not JSON: a line break stays as it is.
     HandJson json;
-    json.raw("message", "\"" + quoteEscaped(backslashesDoubled(message)) + "\"");
+    // Appended piece by piece: GCC 12 misreads `"\"" + text` as an overlapping copy at -O3.
+    std::string quoted = "\"";
+    quoted += quoteEscaped(backslashesDoubled(message));
+    quoted += '"';
+    json.raw("message", quoted);
     if (code)
         json.integer("code", *code);
     return "err:" + json.str();

@@ -2,6 +2,8 @@
 // The plug-in's one log: a text file opened, appended and closed for every line, so that it is complete
 // even if the host dies. Levels: TRACE, WARN and ERROR always; INFO with the info switch; DEBUG with both.
 
+#include "platform/printf_format.h"
+
 #include <fmt/format.h>
 
 #include <filesystem>
@@ -64,9 +66,9 @@ void error(fmt::format_string<Args...> format, Args&&... args)
 }
 
 // printf-style entries for the C-style Vitale assertion code; a message is cut at 255 bytes.
-void printfDebug(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void printfError(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void printfTrace(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void printfWarn(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void printfDebug(const char* format, ...) KAVO_PRINTF_FORMAT(1, 2);
+void printfError(const char* format, ...) KAVO_PRINTF_FORMAT(1, 2);
+void printfTrace(const char* format, ...) KAVO_PRINTF_FORMAT(1, 2);
+void printfWarn(const char* format, ...) KAVO_PRINTF_FORMAT(1, 2);
 
 } // namespace logger

@@ -6,19 +6,7 @@
 
 namespace platform {
 
-std::string folderArgument(const std::filesystem::path& folder)
-{
-    const std::wstring wide = folder.wstring();
-    std::string narrow;
-    if (!wide.empty()) {
-        const int size = WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
-                                             nullptr, nullptr);
-        narrow.resize(static_cast<size_t>(size));
-        WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), narrow.data(), size, nullptr,
-                            nullptr);
-    }
-    return narrow + '\\';
-}
+std::string folderArgument(const std::filesystem::path& folder) { return windows::narrowFileName(folder) + '\\'; }
 
 std::string codePageToUtf8(std::string_view text)
 {

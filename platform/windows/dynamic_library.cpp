@@ -25,7 +25,10 @@ void noteError()
 
 DynamicLibrary DynamicLibrary::open(const std::filesystem::path& path)
 {
-    HMODULE module = LoadLibraryW(path.c_str());
+    // A library named by its full path finds the libraries it imports in its own folder first, as the
+    // plug-in finds the reader library beside it (the default order starts from the program's folder).
+    const DWORD flags = path.is_absolute() ? LOAD_WITH_ALTERED_SEARCH_PATH : 0;
+    HMODULE module = LoadLibraryExW(path.c_str(), nullptr, flags);
     if (!module)
         noteError();
     return DynamicLibrary(module);

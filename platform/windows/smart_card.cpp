@@ -19,17 +19,7 @@ SCARDCONTEXT contextOf(Handle handle) { return static_cast<SCARDCONTEXT>(handle)
 SCARDHANDLE cardOf(Handle handle) { return static_cast<SCARDHANDLE>(handle); }
 
 // Reader names reach the ANSI functions in the system code page.
-std::string codePageText(const std::string& utf8)
-{
-    const std::wstring wide = windows::widen(utf8);
-    if (wide.empty())
-        return {};
-    const int size =
-        WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
-    std::string narrow(static_cast<size_t>(size), '\0');
-    WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), narrow.data(), size, nullptr, nullptr);
-    return narrow;
-}
+std::string codePageText(const std::string& utf8) { return windows::codePageText(windows::widen(utf8)); }
 
 class WinSCard final : public SmartCardService {
 public:

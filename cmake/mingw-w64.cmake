@@ -1,0 +1,30 @@
+# Cross-building for Windows x86-64 with mingw-w64 (posix threads). KAVO_WINDOWS_PREFIX names the folder
+# holding the dependencies built by scripts/windows-deps.
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+
+set(KAVO_MINGW_HOST x86_64-w64-mingw32)
+set(CMAKE_C_COMPILER ${KAVO_MINGW_HOST}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${KAVO_MINGW_HOST}-g++-posix)
+set(CMAKE_RC_COMPILER ${KAVO_MINGW_HOST}-windres)
+set(CMAKE_AR ${KAVO_MINGW_HOST}-gcc-ar-posix CACHE FILEPATH "")
+set(CMAKE_RANLIB ${KAVO_MINGW_HOST}-gcc-ranlib-posix CACHE FILEPATH "")
+
+if(NOT KAVO_WINDOWS_PREFIX AND DEFINED ENV{KAVO_WINDOWS_PREFIX})
+  set(KAVO_WINDOWS_PREFIX $ENV{KAVO_WINDOWS_PREFIX})
+endif()
+# try_compile projects see the prefix too.
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES KAVO_WINDOWS_PREFIX)
+
+set(CMAKE_FIND_ROOT_PATH /usr/${KAVO_MINGW_HOST} ${KAVO_WINDOWS_PREFIX})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+# Static libraries only: the plug-in carries its dependencies, the compiler's runtime included.
+set(ZLIB_USE_STATIC_LIBS ON)
+set(OPENSSL_USE_STATIC_LIBS ON)
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static")
+set(CMAKE_MODULE_LINKER_FLAGS_INIT "-static")
