@@ -277,7 +277,8 @@ CK_RV C_Sign(
     return dispatch(std::move(line), onSession(session), [=](Module& m, TraceLine&) {
         if (data == nullptr && length > 0)
             return CKR_ARGUMENTS_BAD;
-        return m.sign(session, signature, signatureLength);
+        const Bytes bytes = data == nullptr ? Bytes() : Bytes(data, data + length);
+        return m.sign(session, bytes, signature, signatureLength);
     });
 }
 

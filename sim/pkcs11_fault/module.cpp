@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "sim/pkcs11_fault/objects.h"
+#include "sim/pkcs11_fault/real_signature.h"
 
 namespace pkcs11_fault {
 namespace {
@@ -303,17 +304,26 @@ CK_RV Module::signInit(CK_SESSION_HANDLE session, const CK_MECHANISM* mechanism,
     if (config == nullptr || config->objectClass != CKO_PRIVATE_KEY)
         return CKR_KEY_HANDLE_INVALID;
     found->signingKey = config;
+    found->signingMechanism = mechanism->mechanism;
     return CKR_OK;
 }
 
-CK_RV Module::sign(CK_SESSION_HANDLE session, CK_BYTE* signature, CK_ULONG* length)
+CK_RV Module::sign(CK_SESSION_HANDLE session, const Bytes& data, CK_BYTE* signature, CK_ULONG* length)
 {
     Session* found = findSession(session);
     if (found == nullptr)
         return CKR_SESSION_HANDLE_INVALID;
     if (found->signingKey == nullptr)
         return CKR_OPERATION_NOT_INITIALIZED;
-    const Bytes& answer = found->signingKey->signature;
+    Bytes answer = found->signingKey->signature;
+    if (!found->signingKey->signingKeyPem.empty()) {
+        const auto real = realSignature(found->signingKey->signingKeyPem, found->signingMechanism, data);
+        if (!real) {
+            found->signingKey = nullptr;
+            return CKR_FUNCTION_FAILED;
+        }
+        answer = *real;
+    }
     if (length == nullptr) {
         found->signingKey = nullptr;
         return CKR_ARGUMENTS_BAD;

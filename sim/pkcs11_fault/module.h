@@ -53,7 +53,7 @@ public:
     p11::CK_RV attributeValue(p11::CK_SESSION_HANDLE session, p11::CK_OBJECT_HANDLE object,
         p11::CK_ATTRIBUTE* attributes, p11::CK_ULONG count) const;
     p11::CK_RV signInit(p11::CK_SESSION_HANDLE session, const p11::CK_MECHANISM* mechanism, p11::CK_OBJECT_HANDLE key);
-    p11::CK_RV sign(p11::CK_SESSION_HANDLE session, p11::CK_BYTE* signature, p11::CK_ULONG* length);
+    p11::CK_RV sign(p11::CK_SESSION_HANDLE session, const Bytes& data, p11::CK_BYTE* signature, p11::CK_ULONG* length);
 
 private:
     struct Session {
@@ -61,6 +61,7 @@ private:
         p11::CK_FLAGS flags = 0;
         std::optional<std::vector<p11::CK_OBJECT_HANDLE>> search; // handles not yet handed out
         const ObjectConfig* signingKey = nullptr;
+        p11::CK_MECHANISM_TYPE signingMechanism = 0;
     };
 
     const SlotConfig* findSlot(p11::CK_SLOT_ID slot) const;

@@ -155,6 +155,14 @@ p11::CK_OBJECT_CLASS objectClass(const Json::Value& value, const std::string& wh
 }
 
 // The value is given as hexadecimal, text or a file; "size" repeats it (or zero bytes) to that length.
+Bytes fileBytes(const std::string& path, const std::string& where)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        fail(where, "cannot read " + path);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 Bytes objectValue(JsonObject& object)
 {
     const Json::Value* hex = object.find("value_hex");
@@ -167,12 +175,8 @@ Bytes objectValue(JsonObject& object)
         value = hexBytes(*hex, object.where("value_hex"));
     if (text)
         value.assign(text->begin(), text->end());
-    if (file) {
-        std::ifstream in(*file, std::ios::binary);
-        if (!in)
-            fail(object.where("value_file"), "cannot read " + *file);
-        value.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
+    if (file)
+        value = fileBytes(*file, object.where("value_file"));
     const std::optional<long long> size = object.optionalInteger("size", 0, 16 * 1024 * 1024);
     if (!size)
         return value;
@@ -196,6 +200,10 @@ ObjectConfig object(const Json::Value& value, const std::string& where, CK_ULONG
     const Json::Value* signature = object.find("signature_hex");
     config.signature = signature != nullptr ? hexBytes(*signature, object.where("signature_hex"))
                                             : Bytes(defaultSignatureSize, defaultSignatureByte);
+    if (const std::optional<std::string> keyFile = object.optionalText("signature_key_file")) {
+        const Bytes pem = fileBytes(*keyFile, object.where("signature_key_file"));
+        config.signingKeyPem.assign(pem.begin(), pem.end());
+    }
     const Json::Value* handle = object.find("handle");
     config.handle = handle != nullptr ? number(*handle, object.where("handle")) : nextHandle++;
     object.finish();

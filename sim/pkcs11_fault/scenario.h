@@ -49,7 +49,8 @@ struct ObjectConfig {
     std::string label;
     Bytes id;
     Bytes value;
-    Bytes signature; // what C_Sign answers with this key
+    Bytes signature;           // what C_Sign answers with this key
+    std::string signingKeyPem; // when set, C_Sign signs with this private key instead
 };
 
 struct TokenConfig {

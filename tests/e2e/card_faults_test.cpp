@@ -3,6 +3,7 @@
 
 #include "tests/support/host_session.h"
 #include "tests/support/test_card.h"
+#include "tests/support/test_certificates.h"
 #include "tests/support/texts.h"
 
 #include <gtest/gtest.h>
@@ -394,6 +395,23 @@ TEST_F(FaultyCard, AssertionWithASignatureTheCertificateDoesNotVerifyIsNotAnswer
     ASSERT_EQ(sign.size(), 3u);
     for (const auto& line : sign)
         EXPECT_NE(line.find(" room=512 "), std::string::npos) << line;
+}
+
+// A module that signs for real with the certificate's key: every assertion passes the plug-in's own check.
+TEST_F(FaultyCard, AssertionSignedWithTheCertificatesKeyIsAnswered)
+{
+    const std::string certificate =
+        R"({"class": "certificate", "label": "Certificat de Signature CPS", "value_file": ")" +
+        testCertificates().holderDer.string() + R"("})";
+    const auto result =
+        run(cardWithObjects(certificate + R"(, {"class": "private_key", "label": "CPS_PRIV_SIG", )" +
+                            R"("signature_key_file": ")" + testCertificates().holderKey.string() + R"("})"),
+            storeThenSign());
+    for (size_t i = 1; i <= kAssertionCommands.size(); ++i) {
+        const std::string answer = result.answer(i).value_or("");
+        EXPECT_FALSE(answer.starts_with("err:")) << kAssertionCommands[i - 1] << ": " << answer;
+        EXPECT_NE(answer.find("<SignatureValue>"), std::string::npos);
+    }
 }
 
 } // namespace
