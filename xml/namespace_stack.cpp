@@ -22,12 +22,10 @@ void NamespaceStack::remove(Index& index, const Declarations& declarations)
     }
 }
 
-std::optional<std::string> NamespaceStack::innermost(const Index& index, const std::string& name)
+const std::string* NamespaceStack::innermost(const Index& index, const std::string& name)
 {
     const auto found = index.find(name);
-    if (found == index.end())
-        return std::nullopt;
-    return found->second.back();
+    return found == index.end() ? nullptr : &found->second.back();
 }
 
 void NamespaceStack::push(Declarations declared)
@@ -63,14 +61,8 @@ void NamespaceStack::setRendered(Declarations rendered)
     frames_.back().rendered = std::move(rendered);
 }
 
-std::optional<std::string> NamespaceStack::declared(const std::string& name) const
-{
-    return innermost(declaredIndex_, name);
-}
+const std::string* NamespaceStack::declared(const std::string& name) const { return innermost(declaredIndex_, name); }
 
-std::optional<std::string> NamespaceStack::rendered(const std::string& name) const
-{
-    return innermost(renderedIndex_, name);
-}
+const std::string* NamespaceStack::rendered(const std::string& name) const { return innermost(renderedIndex_, name); }
 
 } // namespace xml
