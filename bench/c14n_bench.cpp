@@ -26,27 +26,43 @@ const std::vector<Document>& documents()
     return all;
 }
 
+std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)> parsed(const std::string& text)
+{
+    return {xmlReadMemory(text.data(), static_cast<int>(text.size()), nullptr, nullptr, 0), xmlFreeDoc};
+}
+
+// libxml2's canonical text, or the empty text when it cannot make one.
+std::string libxml2Text(xmlDoc* document)
+{
+    xmlChar* canonical = nullptr;
+    const int written = xmlC14NDocDumpMemory(document, nullptr, XML_C14N_EXCLUSIVE_1_0, nullptr, 0, &canonical);
+    std::string text = written < 0 ? std::string() : std::string(reinterpret_cast<const char*>(canonical), written);
+    xmlFree(canonical);
+    return text;
+}
+
 // The canonicaliser rewrites the document it parsed, so every iteration parses afresh, off the clock.
 void ours(benchmark::State& state, const std::string& text)
 {
     xml::ExcC14N canonicaliser;
-    std::size_t written = 0;
+    std::string canonical;
     for (auto _ : state) {
         state.PauseTiming();
         canonicaliser.load(text);
         state.ResumeTiming();
-        const std::string canonical = canonicaliser.canonicalize("", pugi::format_raw);
-        written = canonical.size();
+        canonical = canonicaliser.canonicalize("", pugi::format_raw);
         benchmark::DoNotOptimize(canonical.data());
     }
+    // A faster canonical text is worth nothing if it is another text.
+    if (const auto document = parsed(text); !document || canonical != libxml2Text(document.get()))
+        state.SkipWithError("the canonical text differs from libxml2's");
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
-    state.counters["output_bytes"] = static_cast<double>(written);
+    state.counters["output_bytes"] = static_cast<double>(canonical.size());
 }
 
 void libxml2(benchmark::State& state, const std::string& text)
 {
-    const std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)> document(
-        xmlReadMemory(text.data(), static_cast<int>(text.size()), nullptr, nullptr, 0), xmlFreeDoc);
+    const auto document = parsed(text);
     if (!document) {
         state.SkipWithError("libxml2 cannot parse the document");
         return;
