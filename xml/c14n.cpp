@@ -198,7 +198,9 @@ void C14N::orderAttributes(pugi::xml_node element) const
         std::string_view secondary;
         pugi::xml_attribute attribute;
     };
-    std::vector<Item> items;
+    // Kept between elements for its room.
+    thread_local std::vector<Item> items;
+    items.clear();
     for (const pugi::xml_attribute attribute : element.attributes()) {
         const std::string_view name = attribute.name();
         Item item{0, {}, {}, attribute};

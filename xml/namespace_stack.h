@@ -41,8 +41,9 @@ private:
         Declarations rendered;
     };
     // For each declaration name, its values in the open frames, innermost last: a lookup costs the same
-    // however deep the document.
-    using Index = std::unordered_map<std::string, std::vector<std::string>>;
+    // however deep the document. The values stay in their frame (a list element, whose declarations never
+    // move while it is open).
+    using Index = std::unordered_map<std::string, std::vector<const std::string*>>;
 
     static void add(Index& index, const Declarations& declarations);
     static void remove(Index& index, const Declarations& declarations);
