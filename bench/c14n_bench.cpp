@@ -41,15 +41,15 @@ std::string libxml2Text(xmlDoc* document)
     return text;
 }
 
-// The canonicaliser rewrites the document it parsed, so every iteration parses afresh, off the clock.
+// The canonicaliser rewrites the document it parsed, so every iteration parses afresh. Pausing the
+// clock around each parse would cost about as much as a small document's canonicalisation, so the
+// parse is timed on its own instead and taken off (bench/summary.cpp).
 void ours(benchmark::State& state, const std::string& text)
 {
     xml::ExcC14N canonicaliser;
     std::string canonical;
     for (auto _ : state) {
-        state.PauseTiming();
         canonicaliser.load(text);
-        state.ResumeTiming();
         canonical = canonicaliser.canonicalize("", pugi::format_raw);
         benchmark::DoNotOptimize(canonical.data());
     }
@@ -58,6 +58,13 @@ void ours(benchmark::State& state, const std::string& text)
         state.SkipWithError("the canonical text differs from libxml2's");
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
     state.counters["output_bytes"] = static_cast<double>(canonical.size());
+}
+
+void oursParse(benchmark::State& state, const std::string& text)
+{
+    xml::ExcC14N canonicaliser;
+    for (auto _ : state)
+        canonicaliser.load(text);
 }
 
 void libxml2(benchmark::State& state, const std::string& text)
@@ -82,7 +89,10 @@ void libxml2(benchmark::State& state, const std::string& text)
 
 const bool registered = [] {
     for (const Document& document : documents()) {
-        benchmark::RegisterBenchmark((std::string("c14n/ours/") + document.name).c_str(), ours, document.text);
+        benchmark::RegisterBenchmark((std::string("c14n/ours_with_parse/") + document.name).c_str(), ours,
+                                     document.text);
+        benchmark::RegisterBenchmark((std::string("c14n/ours_parse/") + document.name).c_str(), oursParse,
+                                     document.text);
         benchmark::RegisterBenchmark((std::string("c14n/libxml2/") + document.name).c_str(), libxml2, document.text);
     }
     return true;

@@ -51,7 +51,7 @@ std::optional<Row> rowOf(const std::vector<std::string>& needed, const std::func
 
 Row canonicalisation(const std::string& document, const std::string& label)
 {
-    const double ours = cpu("c14n/ours/" + document);
+    const double ours = cpu("c14n/ours_with_parse/" + document) - cpu("c14n/ours_parse/" + document);
     const double reference = cpu("c14n/libxml2/" + document);
     return {"exclusive canonicalisation, " + label,   timeText(ours), "libxml2 " + timeText(reference),
             fmt::format("{:.2f}×", ours / reference), "≤ 1.0×",       ours <= reference};
@@ -92,8 +92,8 @@ std::vector<Row> rows()
     const std::vector<std::pair<std::string, std::string>> documents{
         {"assertion", "signed assertion (3 KB)"}, {"100KB", "100 KB document"}, {"1MB", "1 MB document"}};
     for (const auto& [name, label] : documents)
-        all.push_back(
-            rowOf({"c14n/ours/" + name, "c14n/libxml2/" + name}, [&] { return canonicalisation(name, label); }));
+        all.push_back(rowOf({"c14n/ours_with_parse/" + name, "c14n/ours_parse/" + name, "c14n/libxml2/" + name},
+                            [&] { return canonicalisation(name, label); }));
     all.push_back(
         rowOf({"command10/entry", "csign/softhsm"}, [] { return signingCommand("command10/entry", "command 10"); }));
     all.push_back(rowOf({"command11_hri/entry", "csign/softhsm"},
