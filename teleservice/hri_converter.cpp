@@ -2,9 +2,9 @@
 
 #include "teleservice/xml_path.h"
 
-#include <functional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace teleservice {
 
@@ -33,15 +33,18 @@ Json::Value completude(pugi::xml_node element)
 
 void serviceFacture(Json::Value& target, pugi::xml_node element)
 {
-    for (const char* name : {"Date", "Risque", "Exoneration"}) {
-        if (const pugi::xml_node child = childNamed(element, std::string("ns3:") + name))
-            target[name] = text(child);
+    static constexpr std::pair<const char*, const char*> kFields[] = {
+        {"ns3:Date", "Date"}, {"ns3:Risque", "Risque"}, {"ns3:Exoneration", "Exoneration"}};
+    for (const auto& [elementName, member] : kFields) {
+        if (const pugi::xml_node child = childNamed(element, elementName))
+            target[member] = text(child);
     }
 }
 
 // Calls `visit` with each care line of a context and its index: the child elements, leaving out the first
 // "ns3:Nature". An entry of the array comes to exist only when something is written into it.
-void forEachLine(pugi::xml_node context, const std::function<void(pugi::xml_node, Json::ArrayIndex)>& visit)
+template <typename Visit>
+void forEachLine(pugi::xml_node context, const Visit& visit)
 {
     bool natureSeen = false;
     Json::ArrayIndex index = 0;

@@ -12,7 +12,7 @@ pugi::xml_node follow(pugi::xml_node element, std::string_view path)
 {
     while (element) {
         const auto slash = path.find('/');
-        element = childNamed(element, std::string(path.substr(0, slash)));
+        element = childNamed(element, path.substr(0, slash));
         if (slash == std::string_view::npos)
             break;
         path.remove_prefix(slash + 1);
@@ -22,17 +22,17 @@ pugi::xml_node follow(pugi::xml_node element, std::string_view path)
 
 } // namespace
 
-pugi::xml_node findPath(pugi::xml_node element, const std::string& path)
+pugi::xml_node findPath(pugi::xml_node element, std::string_view path)
 {
     const pugi::xml_node found = follow(element, path);
     if (!found)
-        throw std::runtime_error("Paramètre XML : Valeur " + path + " manquante ou non trouve.");
+        throw std::runtime_error("Paramètre XML : Valeur " + std::string(path) + " manquante ou non trouve.");
     return found;
 }
 
-bool hasPath(pugi::xml_node element, const std::string& path) { return static_cast<bool>(follow(element, path)); }
+bool hasPath(pugi::xml_node element, std::string_view path) { return static_cast<bool>(follow(element, path)); }
 
-pugi::xml_node childNamed(pugi::xml_node element, const std::string& name)
+pugi::xml_node childNamed(pugi::xml_node element, std::string_view name)
 {
     for (const pugi::xml_node child : element.children()) {
         if (child.type() == pugi::node_element && name == child.name())

@@ -5,15 +5,16 @@
 #include <pugixml.hpp>
 
 #include <string>
+#include <string_view>
 
 namespace teleservice {
 
 // Throws std::runtime_error "Paramètre XML : Valeur PATH manquante ou non trouve." when a step finds
 // nothing.
-pugi::xml_node findPath(pugi::xml_node element, const std::string& path);
-bool hasPath(pugi::xml_node element, const std::string& path);
+pugi::xml_node findPath(pugi::xml_node element, std::string_view path);
+bool hasPath(pugi::xml_node element, std::string_view path);
 // The first child element of that name, or an empty node.
-pugi::xml_node childNamed(pugi::xml_node element, const std::string& name);
+pugi::xml_node childNamed(pugi::xml_node element, std::string_view name);
 // The element's text, empty for a missing element or one without text.
 std::string textOf(pugi::xml_node element);
 

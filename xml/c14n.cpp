@@ -3,7 +3,6 @@
 #include "xml/names.h"
 
 #include <algorithm>
-#include <sstream>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -24,30 +23,40 @@ Declarations declarationsOf(pugi::xml_node element)
 
 // The library writes control characters as decimal references ("&#09;" in attribute values, a bare
 // carriage return in text); canonical XML writes "&#x9;", "&#xA;" and "&#xD;". Data ampersands are
-// always written "&amp;", so these sequences only ever come from the library's own escaping.
-std::string withCanonicalReferences(const std::string& printed)
+// always written "&amp;", so these sequences only ever come from the library's own escaping. The three
+// references keep their length and are rewritten in place; only a carriage return makes the text longer.
+void useCanonicalReferences(std::string& printed)
 {
-    std::string out;
-    out.reserve(printed.size());
-    for (size_t i = 0; i < printed.size(); ++i) {
-        const std::string_view rest(printed.data() + i, printed.size() - i);
-        if (printed[i] == '\r') {
-            out += "&#xD;";
-        } else if (rest.starts_with("&#09;")) {
-            out += "&#x9;";
-            i += 4;
-        } else if (rest.starts_with("&#10;")) {
-            out += "&#xA;";
-            i += 4;
-        } else if (rest.starts_with("&#13;")) {
-            out += "&#xD;";
-            i += 4;
-        } else {
-            out += printed[i];
-        }
+    static constexpr std::pair<std::string_view, std::string_view> kReferences[] = {
+        {"&#09;", "&#x9;"}, {"&#10;", "&#xA;"}, {"&#13;", "&#xD;"}};
+    for (auto at = printed.find("&#"); at != std::string::npos; at = printed.find("&#", at + 1)) {
+        const std::string_view rest = std::string_view(printed).substr(at);
+        for (const auto& [decimal, canonical] : kReferences)
+            if (rest.starts_with(decimal))
+                printed.replace(at, decimal.size(), canonical);
     }
-    return out;
+    if (printed.find('\r') == std::string::npos)
+        return;
+    std::string out;
+    out.reserve(printed.size() + 64);
+    for (const char c : printed) {
+        if (c == '\r')
+            out += "&#xD;";
+        else
+            out += c;
+    }
+    printed = std::move(out);
 }
+
+// Prints straight into the text, without a stream's buffer and copy.
+class StringWriter : public pugi::xml_writer {
+public:
+    explicit StringWriter(std::string& text) : text_(text) {}
+    void write(const void* data, size_t size) override { text_.append(static_cast<const char*>(data), size); }
+
+private:
+    std::string& text_;
+};
 
 // A CDATA section is written as its text, escaped once like any other text.
 void replaceByText(pugi::xml_node cdata)
@@ -64,15 +73,19 @@ C14N::C14N(std::size_t maxNamespaceFrames) : namespaces_(maxNamespaceFrames) {}
 // Whitespace-only texts are kept: a verifier reads them from the signed text like any other.
 void C14N::load(std::string_view text)
 {
+    loadedBytes_ = text.size();
     document_.load_buffer(text.data(), text.size(), pugi::parse_default | pugi::parse_ws_pcdata);
 }
 
 std::string C14N::canonicalize(const pugi::char_t* indent, unsigned int flags)
 {
     treePass();
-    std::ostringstream out;
-    document_.print(out, indent, flags | pugi::format_no_empty_element_tags);
-    return withCanonicalReferences(out.str());
+    std::string text;
+    text.reserve(loadedBytes_ + loadedBytes_ / 8);
+    StringWriter writer(text);
+    document_.print(writer, indent, flags | pugi::format_no_empty_element_tags);
+    useCanonicalReferences(text);
+    return text;
 }
 
 // Depth first in document order, without recursion so that deep documents cannot exhaust the stack.
@@ -149,8 +162,11 @@ void C14N::processElement(pugi::xml_node element)
 
 bool C14N::isRedundant(const pugi::xml_attribute& declaration) const
 {
-    const std::string name = declaration.name();
-    const std::string_view value = declaration.value();
+    return isRedundantDeclaration(declaration.name(), declaration.value());
+}
+
+bool C14N::isRedundantDeclaration(const std::string& name, std::string_view value) const
+{
     // The xml prefix is bound without any declaration.
     if (name == "xmlns:xml")
         return true;
@@ -161,34 +177,39 @@ bool C14N::isRedundant(const pugi::xml_attribute& declaration) const
     return rendered && *rendered == value;
 }
 
-std::optional<std::string> C14N::namespaceUri(std::string_view prefix) const
+const std::string* C14N::namespaceUri(std::string_view prefix) const
 {
+    static const std::string xmlNamespace(kXmlNamespace);
     if (prefix == "xml")
-        return std::string(kXmlNamespace);
+        return &xmlNamespace;
     return namespaces_.declared(declarationName(prefix));
 }
 
 // Namespace declarations first (the default one, then by prefix), then attributes by namespace URI and
-// local name, attributes without a prefix first. Attributes with an undeclared prefix come last.
+// local name, attributes without a prefix first. Attributes with an undeclared prefix come last. Most
+// elements already have that order and are left as they are.
 void C14N::orderAttributes(pugi::xml_node element) const
 {
+    if (!element.first_attribute() || !element.first_attribute().next_attribute())
+        return;
     struct Item {
         int rank;
-        std::string primary;
-        std::string secondary;
-        std::string name;
-        std::string value;
+        std::string_view primary; // into the attribute's name or the namespace stack
+        std::string_view secondary;
+        pugi::xml_attribute attribute;
     };
-    std::vector<Item> items;
+    // Kept between elements for its room.
+    thread_local std::vector<Item> items;
+    items.clear();
     for (const pugi::xml_attribute attribute : element.attributes()) {
         const std::string_view name = attribute.name();
-        Item item{0, {}, {}, std::string(name), attribute.value()};
+        Item item{0, {}, {}, attribute};
         if (isNamespaceDeclaration(name)) {
             item.primary = declaredPrefix(name);
         } else if (const std::string_view prefix = prefixOf(name); prefix.empty()) {
             item.rank = 1;
             item.secondary = name;
-        } else if (const auto uri = namespaceUri(prefix)) {
+        } else if (const std::string* uri = namespaceUri(prefix)) {
             item.rank = 1;
             item.primary = *uri;
             item.secondary = localNameOf(name);
@@ -199,12 +220,19 @@ void C14N::orderAttributes(pugi::xml_node element) const
         }
         items.push_back(std::move(item));
     }
-    std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
+    const auto before = [](const Item& a, const Item& b) {
         return std::tie(a.rank, a.primary, a.secondary) < std::tie(b.rank, b.primary, b.secondary);
-    });
-    element.remove_attributes();
+    };
+    if (std::is_sorted(items.begin(), items.end(), before))
+        return;
+    std::stable_sort(items.begin(), items.end(), before);
+    std::vector<std::pair<std::string, std::string>> ordered;
+    ordered.reserve(items.size());
     for (const Item& item : items)
-        element.append_attribute(item.name.c_str()).set_value(item.value.c_str());
+        ordered.emplace_back(item.attribute.name(), item.attribute.value());
+    element.remove_attributes();
+    for (const auto& [name, value] : ordered)
+        element.append_attribute(name.c_str()).set_value(value.c_str());
 }
 
 } // namespace xml

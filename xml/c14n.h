@@ -8,7 +8,6 @@
 
 #include <pugixml.hpp>
 
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -35,9 +34,12 @@ protected:
     virtual void processElement(pugi::xml_node element);
     // Whether a namespace declaration adds nothing to what the enclosing elements already write.
     virtual bool isRedundant(const pugi::xml_attribute& declaration) const;
+    // The same for a declaration not written on the element (yet).
+    bool isRedundantDeclaration(const std::string& name, std::string_view value) const;
 
-    // The namespace a prefix ("" for the default one) is bound to at the element being processed.
-    std::optional<std::string> namespaceUri(std::string_view prefix) const;
+    // The namespace a prefix ("" for the default one) is bound to at the element being processed, or
+    // null; valid while the element is processed.
+    const std::string* namespaceUri(std::string_view prefix) const;
 
 private:
     void treePass();
@@ -46,6 +48,7 @@ private:
     void orderAttributes(pugi::xml_node element) const;
 
     pugi::xml_document document_;
+    std::size_t loadedBytes_ = 0; // the canonical text is about as long
     NamespaceStack namespaces_;
 };
 

@@ -5,6 +5,9 @@
 
 #include "xml/c14n.h"
 
+#include <string_view>
+#include <vector>
+
 namespace xml {
 
 class ExcC14N : public C14N {
@@ -13,6 +16,10 @@ public:
 
 protected:
     void processElement(pugi::xml_node element) override;
+
+private:
+    // The prefixes the element being processed uses, kept between elements for its capacity.
+    std::vector<std::string_view> used_;
 };
 
 } // namespace xml

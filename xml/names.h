@@ -2,6 +2,7 @@
 // Splitting XML names at their colon: namespace declarations ("xmlns", "xmlns:p") and qualified names
 // ("p:local"). Any character an XML name allows may appear on either side.
 
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -12,6 +13,12 @@ inline constexpr std::string_view kXmlNamespace = "http://www.w3.org/XML/1998/na
 
 // "xmlns" itself or "xmlns:" followed by a prefix.
 bool isNamespaceDeclaration(std::string_view attributeName);
+// The same for the XML library's names, without measuring them first.
+inline bool isNamespaceDeclaration(const char* attributeName)
+{
+    return std::strncmp(attributeName, "xmlns", 5) == 0 &&
+           (attributeName[5] == '\0' || (attributeName[5] == ':' && attributeName[6] != '\0'));
+}
 
 // The prefix a declaration binds: "" for "xmlns", "p" for "xmlns:p". Only for declarations.
 std::string_view declaredPrefix(std::string_view declarationName);

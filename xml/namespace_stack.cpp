@@ -9,33 +9,29 @@ std::size_t NamespaceStack::unlimited() { return std::list<Frame>().max_size(); 
 void NamespaceStack::add(Index& index, const Declarations& declarations)
 {
     for (const auto& [name, value] : declarations)
-        index[name].push_back(value);
+        index[name].push_back(&value);
 }
 
 void NamespaceStack::remove(Index& index, const Declarations& declarations)
 {
     for (const auto& [name, value] : declarations) {
-        auto found = index.find(name);
-        found->second.pop_back();
-        if (found->second.empty())
-            index.erase(found);
+        // An emptied entry stays, with its room, for the next element that declares the name.
+        index.find(name)->second.pop_back();
     }
 }
 
-std::optional<std::string> NamespaceStack::innermost(const Index& index, const std::string& name)
+const std::string* NamespaceStack::innermost(const Index& index, const std::string& name)
 {
     const auto found = index.find(name);
-    if (found == index.end())
-        return std::nullopt;
-    return found->second.back();
+    return found == index.end() || found->second.empty() ? nullptr : found->second.back();
 }
 
 void NamespaceStack::push(Declarations declared)
 {
     if (frames_.size() >= maxFrames_)
         throw std::length_error("list too long");
-    add(declaredIndex_, declared);
     frames_.push_back({std::move(declared), {}});
+    add(declaredIndex_, frames_.back().declared);
 }
 
 void NamespaceStack::pop()
@@ -59,18 +55,12 @@ void NamespaceStack::setRendered(Declarations rendered)
     if (frames_.empty())
         return;
     remove(renderedIndex_, frames_.back().rendered);
-    add(renderedIndex_, rendered);
     frames_.back().rendered = std::move(rendered);
+    add(renderedIndex_, frames_.back().rendered);
 }
 
-std::optional<std::string> NamespaceStack::declared(const std::string& name) const
-{
-    return innermost(declaredIndex_, name);
-}
+const std::string* NamespaceStack::declared(const std::string& name) const { return innermost(declaredIndex_, name); }
 
-std::optional<std::string> NamespaceStack::rendered(const std::string& name) const
-{
-    return innermost(renderedIndex_, name);
-}
+const std::string* NamespaceStack::rendered(const std::string& name) const { return innermost(renderedIndex_, name); }
 
 } // namespace xml

@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <list>
-#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -30,10 +29,11 @@ public:
     // What the innermost frame writes into the canonical form.
     void setRendered(Declarations rendered);
 
-    // The innermost declaration of that name in the source document, or none.
-    std::optional<std::string> declared(const std::string& name) const;
-    // The innermost declaration of that name written by an enclosing element's canonical form, or none.
-    std::optional<std::string> rendered(const std::string& name) const;
+    // The innermost declaration of that name in the source document, or null; valid until the next change.
+    const std::string* declared(const std::string& name) const;
+    // The innermost declaration of that name written by an enclosing element's canonical form, or null;
+    // valid until the next change.
+    const std::string* rendered(const std::string& name) const;
 
 private:
     struct Frame {
@@ -41,12 +41,13 @@ private:
         Declarations rendered;
     };
     // For each declaration name, its values in the open frames, innermost last: a lookup costs the same
-    // however deep the document.
-    using Index = std::unordered_map<std::string, std::vector<std::string>>;
+    // however deep the document. The values stay in their frame (a list element, whose declarations never
+    // move while it is open).
+    using Index = std::unordered_map<std::string, std::vector<const std::string*>>;
 
     static void add(Index& index, const Declarations& declarations);
     static void remove(Index& index, const Declarations& declarations);
-    static std::optional<std::string> innermost(const Index& index, const std::string& name);
+    static const std::string* innermost(const Index& index, const std::string& name);
 
     std::list<Frame> frames_;
     Index declaredIndex_;

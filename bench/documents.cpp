@@ -1,0 +1,90 @@
+#include "bench/documents.h"
+
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <vector>
+
+namespace bench {
+
+namespace {
+
+constexpr const char* kItem =
+    R"(<wsa:Item xmlns:unused="urn:kavo:bench:unused" b="2" Id="_item" ds:Ref="#_item" a="1" xmlns:ds="http://www.w3.org/2000/09/xmldsig#">)"
+    R"(<!-- a comment the canonical form drops -->)"
+    R"(<wsa:To>https://services-ps.example/lps?a=1&amp;b=2</wsa:To>)"
+    // A tab in an attribute value, which parsers turn into a space.
+    "<Value xmlns=\"urn:kavo:bench\" kind=\"texte\ttabulé\">"
+    R"(Électrocardiogramme &amp; compte rendu &lt;urgent&gt;</Value>)"
+    R"(<ds:DigestMethod Algorithm="http://www.w3.org/2001/04/xmlenc#sha256"/>)"
+    R"(</wsa:Item>)";
+
+// The ContexteMA elements of an answer, one text each.
+std::vector<std::string> contexts(const std::string& middle)
+{
+    std::vector<std::string> found;
+    const std::string open = "<ns3:ContexteMA>";
+    const std::string close = "</ns3:ContexteMA>";
+    for (auto start = middle.find(open); start != std::string::npos; start = middle.find(open, start)) {
+        const auto end = middle.find(close, start);
+        if (end == std::string::npos)
+            break;
+        found.push_back(middle.substr(start, end + close.size() - start));
+        start = end;
+    }
+    return found;
+}
+
+} // namespace
+
+std::string sourceFile(const std::string& path)
+{
+    std::ifstream in(std::string(KAVO_BENCH_SOURCE_DIR) + "/" + path, std::ios::binary);
+    if (!in)
+        throw std::runtime_error("cannot read " + path);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+const std::string& signedAssertion()
+{
+    static const std::string assertion = sourceFile("tests/data/card_assertion_command10.xml");
+    return assertion;
+}
+
+std::string canonicalisationDocument(std::size_t size)
+{
+    const std::string start = R"(<soap:Envelope xmlns:soap="http://www.w3.org/2003/05/soap-envelope" )"
+                              R"(xmlns:wsa="http://www.w3.org/2005/08/addressing"><soap:Body>)";
+    const std::string end = "</soap:Body></soap:Envelope>";
+    std::string document = start;
+    while (document.size() + end.size() < size) {
+        document += signedAssertion();
+        document += kItem;
+    }
+    return document + end;
+}
+
+std::string hriAnswer(std::size_t size)
+{
+    const std::string complete = sourceFile("sim/insurer/answers/hri/complete.xml");
+    const auto first = complete.find("<ns3:ContexteMA>");
+    const auto last = complete.find("</ns3:CURMED>");
+    const std::string head = complete.substr(0, first);
+    const std::string tail = complete.substr(last);
+    const std::vector<std::string> blocks = contexts(complete.substr(first, last - first));
+
+    std::string answer = head;
+    for (std::size_t i = 0; i == 0 || answer.size() + blocks[i % blocks.size()].size() + tail.size() <= size; ++i)
+        answer += blocks[i % blocks.size()];
+    return answer + tail;
+}
+
+const std::string& hriInput()
+{
+    static const std::string input = sourceFile("tests/data/teleservice/hri.json");
+    return input;
+}
+
+} // namespace bench

@@ -1,0 +1,119 @@
+// Commands through the entry point of the plug-in loaded once in this process, as the host calls them:
+// command 10 and command 11 for HRI with the test card (SoftHSM2), beside SoftHSM2's own signature
+// measured here with the same key; command 8 beside a call of a selector with no command, and one log
+// line.
+
+#include "bench/documents.h"
+#include "bench/environment.h"
+#include "bench/plugin_client.h"
+#include "log/logger.h"
+#include "platform/environment.h"
+#include "tests/card/pkcs11_client.h"
+
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+namespace p11 = crypto::pkcs11;
+
+// The plug-in, started, with the CPS code stored: loaded on first use and kept for the run.
+bench::PluginClient& plugin()
+{
+    static bench::PluginClient* client = [] {
+        auto* loaded = new bench::PluginClient(bench::pluginFile());
+        loaded->initialise();
+        const auto stored = loaded->call(1, {std::string(), bench::cardPin()});
+        if (!stored || stored->starts_with("err:"))
+            throw std::runtime_error("the CPS code was refused: " + stored.value_or("(no answer)"));
+        return loaded;
+    }();
+    return *client;
+}
+
+// Runs one command per iteration; stops with the plug-in's error when an answer does not start as expected.
+void command(benchmark::State& state, std::int32_t selector, const std::vector<bench::Argument>& arguments,
+             const std::string& expected)
+{
+    try {
+        bench::PluginClient& client = plugin();
+        for (auto _ : state) {
+            const auto answer = client.call(selector, arguments);
+            if (!answer || !answer->starts_with(expected)) {
+                state.SkipWithError(("unexpected answer: " + answer.value_or("(none)").substr(0, 200)).c_str());
+                break;
+            }
+        }
+    } catch (const std::exception& error) {
+        state.SkipWithError(error.what());
+    }
+}
+
+void emptyCall(benchmark::State& state)
+{
+    try {
+        bench::PluginClient& client = plugin();
+        for (auto _ : state)
+            benchmark::DoNotOptimize(client.call(0));
+    } catch (const std::exception& error) {
+        state.SkipWithError(error.what());
+    }
+}
+
+// SoftHSM2's C_SignInit and C_Sign with the card's key over a SignedInfo-sized input, in a session of
+// this program's own: what the plug-in's commands wait for on the test card.
+void softHsmSignature(benchmark::State& state)
+{
+    try {
+        static const cardtest::Pkcs11Library library(KAVO_BENCH_SOFTHSM2_MODULE);
+        // Never finalised: the plug-in may share this library's instance.
+        static const auto* cryptoki = new cardtest::Cryptoki(library);
+        cardtest::Session session(cryptoki->api(), cardtest::findTokenSlot(cryptoki->api(), bench::cardTokenLabel()),
+                                  p11::CKF_SERIAL_SESSION);
+        session.login(bench::cardPin());
+        cardtest::Template search;
+        search.number(p11::CKA_CLASS, p11::CKO_PRIVATE_KEY).text(p11::CKA_LABEL, "CPS_PRIV_SIG");
+        const auto keys = session.find(search);
+        if (keys.empty())
+            throw std::runtime_error("no signing key on the test card");
+        const cardtest::Bytes signedInfo(600, 'x');
+        for (auto _ : state)
+            benchmark::DoNotOptimize(session.sign(p11::CKM_SHA256_RSA_PKCS, keys.front(), signedInfo).data());
+    } catch (const std::exception& error) {
+        state.SkipWithError(error.what());
+    }
+}
+
+// One DEBUG line of the plug-in's logger, as every call writes "PluginMain selector : N".
+void logLine(benchmark::State& state)
+{
+    // Beside the plug-in's own log, on the same file system.
+    const auto profile = platform::environmentVariable("USERPROFILE");
+    const std::filesystem::path folder =
+        profile ? std::filesystem::path(*profile) / "Documents" / "norel_soap" : std::filesystem::temp_directory_path();
+    const auto file = folder / "kavo-bench-log-line.log";
+    logger::setConfig({"Kavo", file, true, true});
+    for (auto _ : state)
+        logger::debug("PluginMain selector : {}", 8);
+    logger::clearConfig();
+    std::filesystem::remove(file);
+}
+
+const bool registered = [] {
+    benchmark::RegisterBenchmark("csign/softhsm", softHsmSignature);
+    benchmark::RegisterBenchmark("command10/entry", command, 10, std::vector<bench::Argument>{std::string()},
+                                 std::string("<Assertion"));
+    benchmark::RegisterBenchmark("command11_hri/entry", command, 11, std::vector<bench::Argument>{bench::hriInput()},
+                                 std::string("<?xml"));
+    benchmark::RegisterBenchmark("command8/entry", command, 8, std::vector<bench::Argument>{std::string("Timeout")},
+                                 std::string());
+    benchmark::RegisterBenchmark("empty_call/entry", emptyCall);
+    benchmark::RegisterBenchmark("log_line", logLine);
+    return true;
+}();
+
+} // namespace

@@ -1,0 +1,144 @@
+#include "bench/summary.h"
+
+#include "bench/figures.h"
+
+#include <fmt/format.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+namespace {
+
+struct Row {
+    std::string figure;
+    std::string measured;
+    std::string beside;
+    std::string ratio;
+    std::string goal;
+    bool met = false;
+};
+
+std::string timeText(double nanoseconds)
+{
+    if (nanoseconds >= 1e6)
+        return fmt::format("{:.2f} ms", nanoseconds / 1e6);
+    if (nanoseconds >= 1e3)
+        return fmt::format("{:.1f} µs", nanoseconds / 1e3);
+    return fmt::format("{:.0f} ns", nanoseconds);
+}
+
+double cpu(const std::string& name) { return figure(name)->cpuNanoseconds; }
+
+double noted(const std::string& name, const std::string& key)
+{
+    const auto notes = figure(name)->notes;
+    const auto found = notes.find(key);
+    return found == notes.end() ? 0 : found->second;
+}
+
+// A row whose figures all came out; otherwise a row saying which did not.
+std::optional<Row> rowOf(const std::vector<std::string>& needed, const std::function<Row()>& make)
+{
+    for (const std::string& name : needed)
+        if (!figure(name))
+            return Row{name, "not measured", "", "", "", false};
+    return make();
+}
+
+Row canonicalisation(const std::string& document, const std::string& label)
+{
+    const double ours = cpu("c14n/ours_with_parse/" + document) - cpu("c14n/ours_parse/" + document);
+    const double reference = cpu("c14n/libxml2/" + document);
+    return {"exclusive canonicalisation, " + label,   timeText(ours), "libxml2 " + timeText(reference),
+            fmt::format("{:.2f}×", ours / reference), "≤ 1.0×",       ours <= reference};
+}
+
+Row signingCommand(const std::string& name, const std::string& label)
+{
+    const double total = cpu(name);
+    const double signature = cpu("csign/softhsm");
+    const double own = total - signature;
+    return {label + ": own work (" + timeText(total) + " − C_Sign)",
+            timeText(own),
+            "SoftHSM2 C_Sign " + timeText(signature) + "; a card's ≥ 50 ms",
+            fmt::format("{:.2f}× C_Sign; {:.1f} % of 50 ms", own / signature, own / 5e7 * 100),
+            "≤ 2.5 ms",
+            own <= 2.5e6};
+}
+
+Row hriAnswer(const std::string& size)
+{
+    const std::string json = "hri/json_text/" + size;
+    const double converted = cpu(json);
+    const double parsed = cpu("hri/pugixml_parse/" + size);
+    const double answerBytes = noted(json, "answer_bytes");
+    const double peak = noted(json, "peak_bytes") / answerBytes;
+    const double ratio = converted / parsed;
+    return {fmt::format("HRI answer → JSON text, {:.0f} KB", answerBytes / 1024),
+            timeText(converted),
+            "pugixml parse " + timeText(parsed),
+            fmt::format("{:.2f}×; peak memory {:.1f}× the answer", ratio, peak),
+            "≤ 2× ; ≤ 10×",
+            ratio <= 2 && peak <= 10};
+}
+
+std::vector<Row> rows()
+{
+    std::vector<std::optional<Row>> all;
+    const std::vector<std::pair<std::string, std::string>> documents{
+        {"assertion", "signed assertion (3 KB)"}, {"100KB", "100 KB document"}, {"1MB", "1 MB document"}};
+    for (const auto& [name, label] : documents)
+        all.push_back(rowOf({"c14n/ours_with_parse/" + name, "c14n/ours_parse/" + name, "c14n/libxml2/" + name},
+                            [&] { return canonicalisation(name, label); }));
+    all.push_back(
+        rowOf({"command10/entry", "csign/softhsm"}, [] { return signingCommand("command10/entry", "command 10"); }));
+    all.push_back(rowOf({"command11_hri/entry", "csign/softhsm"},
+                        [] { return signingCommand("command11_hri/entry", "command 11 HRI"); }));
+    for (const std::string size : {"10KB", "1MB"})
+        all.push_back(rowOf({"hri/json_text/" + size, "hri/pugixml_parse/" + size}, [&] { return hriAnswer(size); }));
+    all.push_back(rowOf({"startup/first_call"}, [] {
+        const double first = cpu("startup/first_call");
+        return Row{"first call (start-up), card library's initialisation excluded",
+                   timeText(first),
+                   "",
+                   "",
+                   "≤ 50 ms",
+                   first <= 5e7};
+    }));
+    all.push_back(rowOf({"command8/entry", "empty_call/entry", "log_line"}, [] {
+        const double command = cpu("command8/entry");
+        const double empty = cpu("empty_call/entry");
+        const double line = cpu("log_line");
+        return Row{"command 8 (frame, log line, answer)",
+                   timeText(command),
+                   "empty call " + timeText(empty) + "; one log line " + timeText(line),
+                   fmt::format("{:.2f}× the empty call; beyond it {:.2f}× a log line", command / empty,
+                               (command - empty) / line),
+                   "beyond the empty call ≤ 1 log line",
+                   command - empty <= line};
+    }));
+    std::vector<Row> out;
+    for (auto& row : all)
+        out.push_back(*row);
+    return out;
+}
+
+} // namespace
+
+bool writeSummary(std::ostream& out)
+{
+    bool allMet = true;
+    out << "\n| Figure | Measured | Side by side with | Ratio | Goal | Met |\n|---|---|---|---|---|---|\n";
+    for (const Row& row : rows()) {
+        out << fmt::format("| {} | {} | {} | {} | {} | {} |\n", row.figure, row.measured, row.beside, row.ratio,
+                           row.goal, row.met ? "yes" : "no");
+        allMet = allMet && row.met;
+    }
+    return allMet;
+}
+
+} // namespace bench
