@@ -7,9 +7,11 @@
 #include <json/reader.h>
 
 #include <algorithm>
+#include <cctype>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace testing_support {
@@ -20,6 +22,23 @@ inline std::string errorText(const std::string& message) { return R"(err:{"messa
 inline std::string errorText(const std::string& message, int code)
 {
     return R"(err:{"message":")" + message + R"(","code":)" + std::to_string(code) + "}";
+}
+
+// Whether `word` stands alone in `text`: not inside a longer run of letters, digits or the characters of
+// Base64 texts and identifiers, where four digits such as a test code turn up by chance.
+inline bool containsWord(const std::string& text, const std::string& word)
+{
+    const auto partOfToken = [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) ||
+               std::string_view("+/-_.").find(c) != std::string_view::npos;
+    };
+    for (auto at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) {
+        const bool startsAlone = at == 0 || !partOfToken(text[at - 1]);
+        const bool endsAlone = at + word.size() == text.size() || !partOfToken(text[at + word.size()]);
+        if (startsAlone && endsAlone)
+            return true;
+    }
+    return false;
 }
 
 inline size_t count(const std::vector<std::string>& lines, const std::string& text)
