@@ -72,17 +72,38 @@ void readServerCertificate(CURL* handle, EndpointProbe& probe)
     }
 }
 
-EndpointProbe::Stage failedStage(CURLcode code, CURL* handle)
+bool tlsFailure(CURLcode code)
 {
-    if (code == CURLE_COULDNT_RESOLVE_HOST || code == CURLE_COULDNT_RESOLVE_PROXY ||
-        milliseconds(handle, CURLINFO_NAMELOOKUP_TIME_T) == 0)
+    switch (code) {
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_CRL_BADFILE:
+    case CURLE_SSL_ENGINE_INITFAILED:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+        return true;
+    default:
+        return false;
+    }
+}
+
+EndpointProbe::Stage failedStage(CURLcode code, CURL* handle, bool secure)
+{
+    if (code == CURLE_COULDNT_RESOLVE_HOST || code == CURLE_COULDNT_RESOLVE_PROXY)
         return EndpointProbe::Stage::resolve;
+    if (code == CURLE_COULDNT_CONNECT)
+        return EndpointProbe::Stage::connect;
+    if (tlsFailure(code))
+        return EndpointProbe::Stage::tls;
+    if (code != CURLE_OPERATION_TIMEDOUT)
+        return EndpointProbe::Stage::http;
+    // A time-out: the timings say how far the exchange got.
     if (milliseconds(handle, CURLINFO_CONNECT_TIME_T) == 0)
         return EndpointProbe::Stage::connect;
-    char* scheme = nullptr;
-    curl_easy_getinfo(handle, CURLINFO_SCHEME, &scheme);
-    const bool secure = scheme && std::string_view(scheme).size() == 5 &&
-                        (scheme[4] == 's' || scheme[4] == 'S'); // "https" in either case
     if (secure && milliseconds(handle, CURLINFO_APPCONNECT_TIME_T) == 0)
         return EndpointProbe::Stage::tls;
     return EndpointProbe::Stage::http;
@@ -128,7 +149,10 @@ EndpointProbe probeEndpoint(const std::string& url, const std::filesystem::path&
     probe.totalMs = milliseconds(handle, CURLINFO_TOTAL_TIME_T);
     readServerCertificate(handle, probe);
     if (code != CURLE_OK) {
-        probe.failedAt = failedStage(code, handle);
+        char* scheme = nullptr;
+        curl_easy_getinfo(handle, CURLINFO_SCHEME, &scheme);
+        const bool secure = scheme && (std::string_view(scheme) == "https" || std::string_view(scheme) == "HTTPS");
+        probe.failedAt = failedStage(code, handle, secure);
         probe.error = error[0] ? std::string(error.data()) : std::string(curl_easy_strerror(code));
         return probe;
     }
