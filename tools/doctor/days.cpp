@@ -13,8 +13,8 @@ long daysUntil(const ASN1_TIME* when, std::time_t now)
     ASN1_TIME_free(from);
     if (!known)
         return 0;
-    // A past time that is not a whole number of days ago counts as a day further back.
-    return days < 0 || (days == 0 && seconds < 0) ? days - (seconds < 0 ? 1 : 0) : days;
+    // Both parts have the time's sign: a past time part of a day ago counts as a whole day further back.
+    return seconds < 0 ? days - 1 : days;
 }
 
 CheckResult validityResult(const sslpp::Certificate& certificate, std::chrono::system_clock::time_point now,
