@@ -101,6 +101,7 @@ protected:
         if (json)
             argv.push_back("--json");
         const ProcessResult run = runProcess(argv, {}, childEnvironment(options));
+        EXPECT_TRUE(run.exitCode >= 0 && run.exitCode <= 2) << "exit " << run.exitCode << "\n" << run.err;
         DoctorResult result{run.exitCode, run.out, run.err, {}};
         if (json) {
             Json::CharReaderBuilder builder;

@@ -40,10 +40,13 @@ RunOutcome runChecks(const std::vector<Check>& checks, std::shared_ptr<Context> 
             auto task = std::make_shared<std::packaged_task<CheckResult()>>(
                 [&check, context] { return guarded(check, *context); });
             auto future = task->get_future();
-            std::thread([task] { (*task)(); }).detach();
+            std::thread worker([task] { (*task)(); });
             if (future.wait_until(limit) == std::future_status::ready) {
+                // Joined, so that its copies of the context are gone before the process ends.
+                worker.join();
                 answer = future.get();
             } else {
+                worker.detach();
                 outcome.abandoned = true;
                 answer = result(Status::fail,
                                 fmt::format("Pas de réponse en {} s : le composant vérifié est bloqué ; redémarrez le "
