@@ -6,6 +6,7 @@
 #include "log/logger.h"
 #include "sslpp/src/errors.h"
 #include "transport/http.h"
+#include "utils/file.h"
 
 #include <fstream>
 #include <optional>
@@ -23,16 +24,6 @@ constexpr const char* kNoAnchorText =
 constexpr const char* kNothingVerifiedText =
     "Mise à jour des certificats CA IGC impossible : aucun fichier téléchargé n'a pu être chargé et vérifié.";
 
-std::optional<std::string> readFile(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
-
 void writeFile(const std::filesystem::path& path, const std::string& text)
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -48,7 +39,7 @@ bool present(const std::filesystem::path& path) { return std::filesystem::exists
 // The bundle on disk and each of its certificates within its validity period.
 bool installedChainIsCurrent(const std::filesystem::path& bundleFile, std::time_t now)
 {
-    const auto text = readFile(bundleFile);
+    const auto text = utils::readFile(bundleFile);
     if (!text)
         return false;
     const auto bundle = sslpp::Pkcs7::fromPem(*text);
@@ -126,7 +117,7 @@ void updateCertificates(const std::filesystem::path& caPath)
 
     // The download travels over plain HTTP: only what verifies up to an anchor from elsewhere is installed.
     const auto anchorCertificates =
-        trustAnchors(present(files.roots) ? readFile(files.roots) : std::nullopt, readFile(files.bundle));
+        trustAnchors(present(files.roots) ? utils::readFile(files.roots) : std::nullopt, utils::readFile(files.bundle));
     if (anchorCertificates.empty())
         throw std::runtime_error(kNoAnchorText);
     const sslpp::TrustStore anchors(anchorCertificates);

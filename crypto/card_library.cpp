@@ -12,10 +12,9 @@ using namespace pkcs11;
 
 namespace {
 
-platform::DynamicLibrary openFirstCandidate()
+platform::DynamicLibrary openFirstCandidate(const std::filesystem::path& pluginFolder)
 {
-    const auto candidates =
-        platform::cryptoLibraryCandidates(core::environmentVariable("SYSTEMROOT"), paths::modulePath().parent_path());
+    const auto candidates = platform::cryptoLibraryCandidates(core::environmentVariable("SYSTEMROOT"), pluginFolder);
     for (const auto& candidate : candidates) {
         logger::info("Chargement de la cryptolib: {}", candidate.string());
         if (auto library = platform::DynamicLibrary::open(candidate))
@@ -26,10 +25,12 @@ platform::DynamicLibrary openFirstCandidate()
 
 } // namespace
 
-CardLibrary CardLibrary::loadFirstCandidate()
+CardLibrary CardLibrary::loadFirstCandidate() { return loadFirstCandidateIn(paths::modulePath().parent_path()); }
+
+CardLibrary CardLibrary::loadFirstCandidateIn(const std::filesystem::path& pluginFolder)
 {
     CardLibrary card;
-    card.library_ = openFirstCandidate();
+    card.library_ = openFirstCandidate(pluginFolder);
     if (!card.library_)
         throw Exception("Impossible de charger la cryptolib.", -1);
     const auto getFunctionList = card.library_.function<CK_C_GetFunctionList>("C_GetFunctionList");

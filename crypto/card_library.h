@@ -6,6 +6,7 @@
 #include "crypto/pkcs11_types.h"
 #include "platform/dynamic_library.h"
 
+#include <filesystem>
 #include <functional>
 
 namespace crypto {
@@ -15,10 +16,14 @@ public:
     // Loads the first candidate that loads and takes its function list. Throws crypto::Exception
     // ("Impossible de charger la cryptolib.", "... les composants ...", "Erreur de chargement ...").
     static CardLibrary loadFirstCandidate();
+    // The same among the candidates of another plug-in folder (a support tool looking at a bundle).
+    static CardLibrary loadFirstCandidateIn(const std::filesystem::path& pluginFolder);
     // A function list of the caller's (a test double), which must outlive the sessions using it.
     static CardLibrary withFunctions(pkcs11::CK_FUNCTION_LIST& functions);
 
     pkcs11::CK_FUNCTION_LIST* functions() const { return functions_; }
+    // The file loaded; empty for a caller's function list.
+    std::filesystem::path fileName() const { return library_.fileName(); }
 
 private:
     platform::DynamicLibrary library_;

@@ -223,6 +223,13 @@ CK_SESSION_INFO Session::getSessionInfo()
     return info;
 }
 
+CK_TOKEN_INFO Session::tokenInfo(CK_SLOT_ID slot)
+{
+    CK_TOKEN_INFO info{};
+    checkReturnValue(callLibrary("C_GetTokenInfo", api().C_GetTokenInfo, slot, &info));
+    return info;
+}
+
 std::string Session::libraryVersion()
 {
     CK_INFO info{};

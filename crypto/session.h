@@ -7,6 +7,7 @@
 #include "crypto/pkcs11_types.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <span>
 #include <string>
@@ -74,6 +75,10 @@ public:
     pkcs11::CK_SESSION_INFO getSessionInfo();
     // "major.minor" of the library, the minor number on two digits at least; empty when unknown.
     std::string libraryVersion();
+    // The file of the card library loaded; empty when the loader handed in a function list.
+    std::filesystem::path libraryFile() const { return library_.fileName(); }
+    // The token's information (label, PIN flags), without logging in; throws crypto::Exception.
+    pkcs11::CK_TOKEN_INFO tokenInfo(pkcs11::CK_SLOT_ID slot);
 
     // The card's certificate in DER; empty when the card has none under that label or reading fails.
     Bytes getCertificate(CertificateKind kind);

@@ -21,23 +21,6 @@ void resolve(F& entry, const char* name)
         logger::error("Chargement de la fonction {} échoué.", name);
 }
 
-platform::DynamicLibrary loadFirstCandidate()
-{
-    const auto candidates =
-        platform::micaLibraryCandidates(core::environmentVariable("PROGRAMFILES"), paths::modulePath().parent_path());
-    for (const auto& candidate : candidates) {
-        const std::string shown = candidate.generic_string();
-        logger::info("Essai {}", shown);
-        auto library = platform::DynamicLibrary::open(std::filesystem::path(candidate).make_preferred());
-        if (library) {
-            logger::info("Chargement réussi. Chemin de la biliothèque: {}", shown);
-            return library;
-        }
-        logger::info("    => échoué, continue...");
-    }
-    return {};
-}
-
 // Calls one entry point through its wrapper's steps.
 template <typename F, typename... Args>
 std::uint16_t call(F MicaTable::*entry, const char* name, Args... args)
@@ -53,6 +36,22 @@ std::uint16_t call(F MicaTable::*entry, const char* name, Args... args)
 
 } // namespace
 
+platform::DynamicLibrary loadFirstCandidate(const std::filesystem::path& pluginFolder)
+{
+    const auto candidates = platform::micaLibraryCandidates(core::environmentVariable("PROGRAMFILES"), pluginFolder);
+    for (const auto& candidate : candidates) {
+        const std::string shown = candidate.generic_string();
+        logger::info("Essai {}", shown);
+        auto library = platform::DynamicLibrary::open(std::filesystem::path(candidate).make_preferred());
+        if (library) {
+            logger::info("Chargement réussi. Chemin de la biliothèque: {}", shown);
+            return library;
+        }
+        logger::info("    => échoué, continue...");
+    }
+    return {};
+}
+
 MicaState& micaState() { return core::process().mica.get(); }
 
 void installMicaTable(const MicaTable& table)
@@ -65,7 +64,7 @@ void installMicaTable(const MicaTable& table)
 void loadMica()
 {
     logger::info("Chargement de la bibliothèque MICA.");
-    auto library = loadFirstCandidate();
+    auto library = loadFirstCandidate(paths::modulePath().parent_path());
     if (!library) {
         logger::error("Chargement de la bibliothèque MICA échoué.");
         return;

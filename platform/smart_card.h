@@ -56,6 +56,8 @@ public:
     virtual pcsc::Result transmit(pcsc::Handle card, std::uint32_t protocol, std::span<const std::uint8_t> command,
                                   std::vector<std::uint8_t>& response) = 0;
     virtual pcsc::Result releaseContext(pcsc::Handle context) = 0;
+    // The names of the readers the service knows, in UTF-8; none listed is success with an empty list.
+    virtual pcsc::Result listReaders(pcsc::Handle context, std::vector<std::string>& readers) = 0;
     // The system's text for a result code, in its default language; none when it has none.
     virtual std::optional<std::string> errorText(pcsc::Result result) = 0;
 };

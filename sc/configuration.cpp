@@ -2,7 +2,7 @@
 
 #include "core/parameters.h"
 #include "core/paths.h"
-#include "platform/code_page.h"
+#include "sc/reader_queries.h"
 #include "sc/state.h"
 
 namespace sc {
@@ -11,7 +11,7 @@ const std::string& configurationDirectory()
 {
     auto& directory = readerState().configurationDirectory;
     if (!directory)
-        directory = platform::folderArgument(paths::resourcesFolder() / "api_lec");
+        directory = configurationDirectoryOf(paths::resourcesFolder());
     return *directory;
 }
 

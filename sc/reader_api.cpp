@@ -3,6 +3,7 @@
 #include "platform/code_page.h"
 #include "sc/configuration.h"
 #include "sc/reader_library.h"
+#include "sc/reader_queries.h"
 #include "sc/sessions.h"
 
 #include <algorithm>
@@ -183,13 +184,7 @@ Outcome<std::string> dictionaryLabel(std::int32_t number, const std::string& tex
 
 std::optional<std::string> informationBlock()
 {
-    char buffer[apilec::kInformationSize] = {};
-    std::uint32_t length = sizeof buffer;
-    std::uint16_t error = 0;
-    if (readerLibrary().Lec_InformationsAPI(configurationDirectory().c_str(), buffer, &length, &error) !=
-        apilec::kSuccess)
-        return std::nullopt;
-    return std::string(buffer, std::min<std::uint32_t>(length, sizeof buffer));
+    return informationBlock(readerLibrary().Lec_InformationsAPI, configurationDirectory().c_str());
 }
 
 } // namespace sc

@@ -1,8 +1,19 @@
 #include "utils/file.h"
 
 #include <fstream>
+#include <sstream>
 
 namespace utils {
+
+std::optional<std::string> readFile(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    std::ostringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
 
 bool writeTextFile(const std::filesystem::path& path, std::string_view text)
 {

@@ -1,9 +1,13 @@
 #pragma once
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace utils {
+
+// The file's bytes; none when it cannot be opened.
+std::optional<std::string> readFile(const std::filesystem::path& path);
 
 // Replaces the file with the text and a line feed; a file that cannot be opened is skipped. True when
 // the file was opened.

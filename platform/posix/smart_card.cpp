@@ -70,6 +70,31 @@ public:
 
     Result releaseContext(Handle context) override { return result(SCardReleaseContext(contextOf(context))); }
 
+    Result listReaders(Handle context, std::vector<std::string>& readers) override
+    {
+        readers.clear();
+        DWORD length = 0;
+        LONG code = SCardListReaders(contextOf(context), nullptr, nullptr, &length);
+        if (code == SCARD_E_NO_READERS_AVAILABLE)
+            return kSuccess;
+        if (code != SCARD_S_SUCCESS)
+            return result(code);
+        std::vector<char> names(length);
+        code = SCardListReaders(contextOf(context), nullptr, names.data(), &length);
+        if (code == SCARD_E_NO_READERS_AVAILABLE)
+            return kSuccess;
+        if (code != SCARD_S_SUCCESS)
+            return result(code);
+        // A list of NUL-terminated names ending with an empty one.
+        names.resize(std::min<std::size_t>(length, names.size()));
+        for (std::size_t at = 0; at < names.size() && names[at] != '\0';) {
+            const std::string name(names.data() + at);
+            readers.push_back(name);
+            at += name.size() + 1;
+        }
+        return kSuccess;
+    }
+
     std::optional<std::string> errorText(Result code) override
     {
         const char* text = pcsc_stringify_error(static_cast<LONG>(code));

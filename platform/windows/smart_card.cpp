@@ -1,5 +1,6 @@
 #include "platform/smart_card.h"
 
+#include "platform/code_page.h"
 #include "platform/windows/text.h"
 
 #include <windows.h>
@@ -75,6 +76,31 @@ public:
     }
 
     Result releaseContext(Handle context) override { return result(SCardReleaseContext(contextOf(context))); }
+
+    Result listReaders(Handle context, std::vector<std::string>& readers) override
+    {
+        readers.clear();
+        DWORD length = 0;
+        LONG code = SCardListReadersA(contextOf(context), nullptr, nullptr, &length);
+        if (code == SCARD_E_NO_READERS_AVAILABLE)
+            return kSuccess;
+        if (code != SCARD_S_SUCCESS)
+            return result(code);
+        std::vector<char> names(length);
+        code = SCardListReadersA(contextOf(context), nullptr, names.data(), &length);
+        if (code == SCARD_E_NO_READERS_AVAILABLE)
+            return kSuccess;
+        if (code != SCARD_S_SUCCESS)
+            return result(code);
+        // A list of NUL-terminated names ending with an empty one.
+        names.resize(std::min<std::size_t>(length, names.size()));
+        for (std::size_t at = 0; at < names.size() && names[at] != '\0';) {
+            const std::string name(names.data() + at);
+            readers.push_back(codePageToUtf8(name));
+            at += name.size() + 1;
+        }
+        return kSuccess;
+    }
 
     std::optional<std::string> errorText(Result code) override
     {

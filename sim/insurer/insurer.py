@@ -175,6 +175,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"  # curl sends its chunked POST after "100 Continue"
     server_version = "KavoTestInsurer/1.0"
 
+    def date_time_string(self, timestamp=None):
+        # "date_offset=SECONDS" in the query skews the Date header, for clients that compare their clock.
+        if timestamp is None:
+            query = dict(urllib.parse.parse_qsl(urllib.parse.urlsplit(self.path).query))
+            timestamp = time.time() + float(query.get("date_offset", "0"))
+        return super().date_time_string(timestamp)
+
     def log_message(self, format, *args):
         sys.stderr.write(f"{self.server.kind} {self.address_string()} {format % args}\n")
 

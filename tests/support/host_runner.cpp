@@ -17,6 +17,7 @@ extern char** environ;
 namespace testing_support {
 
 std::filesystem::path hostPath() { return KAVO_TEST_HOST; }
+std::filesystem::path doctorPath() { return KAVO_TEST_DOCTOR; }
 std::filesystem::path builtPluginPath() { return KAVO_TEST_PLUGIN; }
 std::filesystem::path sourceDir() { return KAVO_TEST_SOURCE_DIR; }
 std::filesystem::path buildDir() { return KAVO_TEST_BUILD_DIR; }
@@ -86,8 +87,6 @@ Json::Value HostResult::json(size_t i) const
     return value;
 }
 
-namespace {
-
 std::vector<std::string> childEnvironment(const HostOptions& options)
 {
     std::map<std::string, std::string> env;
@@ -110,8 +109,6 @@ std::vector<std::string> childEnvironment(const HostOptions& options)
         out.push_back(name + "=" + value);
     return out;
 }
-
-} // namespace
 
 HostResult runHost(const std::vector<std::string>& args, const HostOptions& options, const std::string& stdinText)
 {

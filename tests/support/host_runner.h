@@ -15,6 +15,7 @@
 namespace testing_support {
 
 std::filesystem::path hostPath();         // the built kavo-host
+std::filesystem::path doctorPath();       // the built kavo-doctor
 std::filesystem::path builtPluginPath();  // the built Kavo.4DX in its bundle
 std::filesystem::path sourceDir();
 std::filesystem::path buildDir();
@@ -74,6 +75,9 @@ HostResult runScript(const std::vector<std::string>& lines, const HostOptions& o
 // Runs kavo-host with raw arguments (after --plugin when given).
 HostResult runHost(const std::vector<std::string>& args, const HostOptions& options = {},
                    const std::string& stdinText = {});
+
+// The environment of a harness run with these options ("NAME=value" entries), for other built programs.
+std::vector<std::string> childEnvironment(const HostOptions& options);
 
 // Builds a script line from a selector and its arguments: integers stay numbers, texts become strings.
 template <typename... Args>

@@ -106,6 +106,13 @@ public:
         return pcsc::kSuccess;
     }
 
+    pcsc::Result listReaders(pcsc::Handle, std::vector<std::string>& readers) override
+    {
+        calls.push_back("list");
+        readers = {"Vitale"};
+        return pcsc::kSuccess;
+    }
+
     std::optional<std::string> errorText(pcsc::Result result) override
     {
         const auto found = texts.find(result);

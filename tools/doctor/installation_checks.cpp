@@ -1,0 +1,118 @@
+// Where the plug-in writes its log and finds its files.
+
+#include "core/paths.h"
+#include "platform/file_access.h"
+#include "platform/timezone.h"
+#include "tools/doctor/checks.h"
+#include "utils/file.h"
+
+#include <date/tz.h>
+#include <fmt/format.h>
+
+#include <system_error>
+
+namespace doctor {
+
+namespace {
+
+std::string shown(const std::filesystem::path& path) { return utils::pathToUtf8(path); }
+
+bool isFolder(const std::filesystem::path& path)
+{
+    std::error_code error;
+    return std::filesystem::is_directory(path, error);
+}
+
+bool isFile(const std::filesystem::path& path)
+{
+    std::error_code error;
+    return std::filesystem::is_regular_file(path, error);
+}
+
+} // namespace
+
+CheckResult checkLog(Context&)
+{
+    const auto file = paths::logFilePath();
+    if (file.empty())
+        return result(Status::warn, "Aucun dossier utilisateur (USERPROFILE ou HOME) : le plug-in ne peut pas écrire "
+                                    "son journal ; ouvrez une session utilisateur normale.");
+    const auto folder = file.parent_path();
+    Json::Value details;
+    details["folder"] = shown(folder);
+    details["file"] = shown(file);
+    if (!isFolder(folder))
+        return result(Status::warn,
+                      fmt::format("Le dossier du journal {} n'existe pas : le plug-in n'écrit aucun journal ; créez "
+                                  "ce dossier pour que le support puisse le lire.",
+                                  shown(folder)),
+                      details);
+    if (!platform::folderIsWritable(folder))
+        return result(Status::warn,
+                      fmt::format("Le dossier du journal {} n'est pas accessible en écriture : donnez à "
+                                  "l'utilisateur le droit d'y écrire.",
+                                  shown(folder)),
+                      details);
+    return result(Status::ok, fmt::format("Le journal s'écrit dans {}.", shown(file)), details);
+}
+
+CheckResult checkResources(Context& context)
+{
+    Json::Value details;
+    details["bundle"] = shown(context.bundle);
+    details["plugin_folder"] = shown(context.pluginFolder);
+    details["resources"] = shown(context.resources);
+    const auto plugin = context.pluginFolder / "Kavo.4DX";
+    const auto manifest = context.resources / "manifest.json";
+    const auto readerConfiguration = context.resources / "api_lec";
+    Json::Value missing(Json::arrayValue);
+    if (!isFile(plugin))
+        missing.append(shown(plugin));
+    if (!isFolder(context.resources))
+        missing.append(shown(context.resources));
+    else if (!isFile(manifest))
+        missing.append(shown(manifest));
+    if (!missing.empty()) {
+        details["missing"] = missing;
+        return result(Status::fail,
+                      fmt::format("Le bundle est incomplet ({} absent) : réinstallez Kavo.bundle en entier.",
+                                  missing[0].asString()),
+                      details);
+    }
+    if (!isFolder(readerConfiguration)) {
+        details["missing"].append(shown(readerConfiguration));
+        return result(Status::warn,
+                      fmt::format("Le dossier de configuration du lecteur {} est absent : réinstallez Kavo.bundle.",
+                                  shown(readerConfiguration)),
+                      details);
+    }
+    return result(Status::ok, fmt::format("Le bundle {} est complet.", shown(context.bundle)), details);
+}
+
+CheckResult checkTimezone(Context& context)
+{
+    const auto folder = context.resources / "tzdata";
+    Json::Value details;
+    details["folder"] = shown(folder);
+    if (!isFolder(folder))
+        return result(
+            Status::fail,
+            fmt::format("La base des fuseaux horaires {} est absente : réinstallez Kavo.bundle.", shown(folder)),
+            details);
+    try {
+        platform::installTimeZoneDatabase(folder);
+        const date::time_zone* zone = date::locate_zone("GMT");
+        details["zone"] = std::string(zone->name());
+        details["version"] = date::get_tzdb().version;
+    } catch (const std::exception& e) {
+        details["error"] = e.what();
+        return result(Status::fail,
+                      fmt::format("La base des fuseaux horaires ne se charge pas ou ne connaît pas \"GMT\" ({}) : "
+                                  "réinstallez Kavo.bundle.",
+                                  e.what()),
+                      details);
+    }
+    return result(Status::ok, "La base des fuseaux horaires se charge et connaît \"GMT\".", details);
+}
+
+} // namespace doctor
