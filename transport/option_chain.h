@@ -30,6 +30,7 @@ public:
                           std::string_view expression);
 
     bool ok() const { return result_ == CURLE_OK; }
+    CURLcode result() const { return result_; }
 
 private:
     template <typename Value>
