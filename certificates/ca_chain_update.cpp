@@ -24,14 +24,42 @@ constexpr const char* kNoAnchorText =
 constexpr const char* kNothingVerifiedText =
     "Mise à jour des certificats CA IGC impossible : aucun fichier téléchargé n'a pu être chargé et vérifié.";
 
-void writeFile(const std::filesystem::path& path, const std::string& text)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-    out.close();
-    if (!out)
-        throw std::filesystem::filesystem_error("write", path, std::make_error_code(std::errc::io_error));
-}
+// A file written whole beside the one it will replace ("NAME.new"), removed unless it was moved in place:
+// a write cut short (a full disk) never leaves a truncated chain where the client would trust it.
+class NewFile {
+public:
+    NewFile(const std::filesystem::path& target, const std::string& text) : target_(target), path_(target)
+    {
+        path_ += ".new";
+        std::ofstream out(path_, std::ios::binary | std::ios::trunc);
+        out << text;
+        out.close();
+        if (!out) {
+            discard();
+            throw std::filesystem::filesystem_error("write", path_, std::make_error_code(std::errc::io_error));
+        }
+    }
+    NewFile(const NewFile&) = delete;
+    NewFile& operator=(const NewFile&) = delete;
+    ~NewFile() { discard(); }
+
+    void moveInPlace()
+    {
+        std::filesystem::rename(path_, target_);
+        path_.clear();
+    }
+
+private:
+    void discard() noexcept
+    {
+        std::error_code ignored;
+        if (!path_.empty())
+            std::filesystem::remove(path_, ignored);
+    }
+
+    std::filesystem::path target_;
+    std::filesystem::path path_;
+};
 
 // A status query that fails for another reason than a missing file throws.
 bool present(const std::filesystem::path& path) { return std::filesystem::exists(path); }
@@ -134,10 +162,12 @@ void updateCertificates(const std::filesystem::path& caPath)
     const std::string certificates = bundleCertificatesPem(bundle);
     logger::info("OK.");
 
+    NewFile newBundle(files.bundle, bundle);
+    NewFile newCertificates(files.certificates, certificates);
     if (present(files.bundle))
         std::filesystem::rename(files.bundle, files.backup);
-    writeFile(files.bundle, bundle);
-    writeFile(files.certificates, certificates);
+    newBundle.moveInPlace();
+    newCertificates.moveInPlace();
 }
 
 } // namespace certificates

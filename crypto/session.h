@@ -96,6 +96,9 @@ private:
     const pkcs11::CK_FUNCTION_LIST& api() const;
     pkcs11::CK_SLOT_ID chooseSlot(std::string_view cpsReader);
     const ReaderResource* resourceOf(pkcs11::CK_SLOT_ID slot) const;
+    // C_FindObjectsInit. A search left open on the session (its C_FindObjectsFinal failed) would refuse
+    // every later one: it is ended and the new search started again, once.
+    pkcs11::CK_RV startSearch(std::span<pkcs11::CK_ATTRIBUTE> search);
     // The first objects (at most `room`) matching the template; the return value of C_FindObjectsFinal.
     pkcs11::CK_RV findObjects(std::span<pkcs11::CK_ATTRIBUTE> search, std::vector<pkcs11::CK_OBJECT_HANDLE>& found,
                               pkcs11::CK_ULONG room);

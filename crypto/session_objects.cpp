@@ -37,11 +37,24 @@ CK_ATTRIBUTE labelAttribute(std::string& label)
 
 } // namespace
 
+CK_RV Session::startSearch(std::span<CK_ATTRIBUTE> search)
+{
+    const auto& functions = api();
+    const auto start = [&] {
+        return callLibrary("C_FindObjectsInit", functions.C_FindObjectsInit, handle_, search.data(),
+                           static_cast<CK_ULONG>(search.size()));
+    };
+    const CK_RV rv = start();
+    if (rv != CKR_OPERATION_ACTIVE)
+        return rv;
+    callLibrary("C_FindObjectsFinal", functions.C_FindObjectsFinal, handle_);
+    return start();
+}
+
 CK_RV Session::findObjects(std::span<CK_ATTRIBUTE> search, std::vector<CK_OBJECT_HANDLE>& found, CK_ULONG room)
 {
     const auto& functions = api();
-    callLibrary("C_FindObjectsInit", functions.C_FindObjectsInit, handle_, search.data(),
-                static_cast<CK_ULONG>(search.size()));
+    startSearch(search);
     std::vector<CK_OBJECT_HANDLE> handles(room, CK_INVALID_HANDLE);
     CK_ULONG count = 0;
     if (callLibrary("C_FindObjects", functions.C_FindObjects, handle_, handles.data(), room, &count) == CKR_OK)
@@ -86,8 +99,7 @@ DataObjects Session::findDataObjects(const DataObjectQuery& query)
     std::string label = query.label;
     std::array search{attribute(CKA_CLASS, objectClass), attribute(CKA_PRIVATE, isPrivate),
                       attribute(CKA_TOKEN, onToken), labelAttribute(label)};
-    const CK_RV started = callLibrary("C_FindObjectsInit", functions.C_FindObjectsInit, handle_, search.data(),
-                                      static_cast<CK_ULONG>(search.size()));
+    const CK_RV started = startSearch(search);
     if (started != CKR_OK)
         return started;
 

@@ -1,5 +1,7 @@
 #include "transport/easy_handle.h"
 
+#include "transport/curl_calls.h"
+
 #include <new>
 #include <stdexcept>
 
@@ -7,7 +9,7 @@ namespace transport {
 
 EasyHandle EasyHandle::create()
 {
-    CURL* handle = curl_easy_init();
+    CURL* handle = curl().easyInit();
     if (!handle)
         throw std::runtime_error("curl_easy_init failed");
     return EasyHandle(handle);
@@ -23,7 +25,7 @@ HeaderList::~HeaderList() { curl_slist_free_all(list_); }
 
 void HeaderList::append(const std::string& header)
 {
-    curl_slist* longer = curl_slist_append(list_, header.c_str());
+    curl_slist* longer = curl().appendHeader(list_, header.c_str());
     if (!longer)
         throw std::bad_alloc();
     list_ = longer;

@@ -3,6 +3,7 @@
 #include "core/process.h"
 #include "core/seams.h"
 #include "log/logger.h"
+#include "transport/curl_calls.h"
 #include "transport/dump_files.h"
 #include "transport/easy_handle.h"
 #include "transport/state.h"
@@ -62,11 +63,11 @@ std::string CurlHttpTransport::download(const std::string& url)
 {
     const EasyHandle handle = EasyHandle::create();
     std::string body;
-    check(curl_easy_setopt(handle.get(), CURLOPT_WRITEFUNCTION, appendBody));
-    check(curl_easy_setopt(handle.get(), CURLOPT_WRITEDATA, &body));
-    check(curl_easy_setopt(handle.get(), CURLOPT_URL, url.c_str()));
-    check(curl_easy_setopt(handle.get(), CURLOPT_TIMEOUT, kDownloadTimeoutSeconds));
-    check(curl_easy_perform(handle.get()));
+    check(curl().setOption(handle.get(), CURLOPT_WRITEFUNCTION, appendBody));
+    check(curl().setOption(handle.get(), CURLOPT_WRITEDATA, &body));
+    check(curl().setOption(handle.get(), CURLOPT_URL, url.c_str()));
+    check(curl().setOption(handle.get(), CURLOPT_TIMEOUT, kDownloadTimeoutSeconds));
+    check(curl().perform(handle.get()));
     return body;
 }
 

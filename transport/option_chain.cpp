@@ -1,6 +1,7 @@
 #include "transport/option_chain.h"
 
 #include "log/logger.h"
+#include "transport/curl_calls.h"
 
 #include <fmt/format.h>
 
@@ -28,7 +29,7 @@ OptionChain& OptionChain::set(CURLoption option, std::string_view name, Value va
 {
     if (!ok())
         return *this;
-    result_ = curl_easy_setopt(handle_, option, value);
+    result_ = curl().setOption(handle_, option, value);
     logger::info("CURL : {0} = {1}({2}), res={3}", name, shown, expression, curl_easy_strerror(result_));
     return *this;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // Options given to an easy handle in a fixed order, each logged as "CURL : NAME = VALUE(EXPRESSION),
-// res=RESULT". Once one fails the rest of the chain is skipped without a word, and the transfer runs with
-// what was set.
+// res=RESULT". Once one fails the rest of the chain is skipped without a word; the client then runs no
+// transfer on the handle (ok(), result()).
 
 #include <curl/curl.h>
 
@@ -30,6 +30,7 @@ public:
                           std::string_view expression);
 
     bool ok() const { return result_ == CURLE_OK; }
+    CURLcode result() const { return result_; }
 
 private:
     template <typename Value>

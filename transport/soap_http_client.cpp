@@ -5,6 +5,7 @@
 #include "core/seams.h"
 #include "log/logger.h"
 #include "transport/client_certificate.h"
+#include "transport/curl_calls.h"
 #include "transport/dump_files.h"
 #include "transport/gzip.h"
 #include "transport/option_chain.h"
@@ -105,6 +106,13 @@ void SoapHttpClient::setUp(const CaChainCheck& check, const std::filesystem::pat
     }
     const std::string caInfo = utils::pathToUtf8(caInfoPath(caFile));
     options.text(CURL_OPTION(CURLOPT_CAINFO), caInfo.c_str(), "CAInfo.string().c_str()");
+    if (!options.ok()) {
+        // A handle missing its callbacks or its CA file must not serve: nothing is sent, and the next
+        // request sets one up again.
+        handle_.reset();
+        logger::error("Erreur curl: {}", curl_easy_strerror(options.result()));
+        throw PluginException("La reponse du web service est vide", -1);
+    }
 }
 
 void SoapHttpClient::destroyHandle()
@@ -127,7 +135,7 @@ size_t SoapHttpClient::readRequest(char* buffer, size_t size, size_t count, void
 CURLcode SoapHttpClient::transferWithFallback()
 {
     CURL* handle = handle_->get();
-    CURLcode result = curl_easy_perform(handle);
+    CURLcode result = curl().perform(handle);
     if (result == CURLE_SSL_CONNECT_ERROR || result == CURLE_SSL_CIPHER) {
         logger::info("TLS1.3 avec ciphers forcés a échoué, tentative en mode automatique.");
         // The handle keeps these settings for the requests that follow.
@@ -135,7 +143,7 @@ CURLcode SoapHttpClient::transferWithFallback()
             .number(CURL_OPTION(CURLOPT_SSLVERSION), CURL_SSLVERSION_MAX_DEFAULT, "CURL_SSLVERSION_MAX_DEFAULT")
             .text(CURL_OPTION(CURLOPT_TLS13_CIPHERS), nullptr, "nullptr")
             .text(CURL_OPTION(CURLOPT_SSL_CIPHER_LIST), nullptr, "nullptr");
-        result = curl_easy_perform(handle);
+        result = curl().perform(handle);
     }
     return result;
 }
@@ -174,10 +182,13 @@ void SoapHttpClient::perform(const std::optional<core::MutualTls>& mutualTls, co
     logger::info("libcurl version: {}", curl_version_info(CURLVERSION_NOW)->version);
     logger::info("Connexion à {}...", url);
 
-    const CURLcode result = transferWithFallback();
-    // The list is freed below: the handle must not keep pointing at it.
-    curl_easy_setopt(handle, CURLOPT_HTTPHEADER, nullptr);
-    curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status_);
+    // Without all its options the transfer would hand the callbacks libcurl's default data (the standard
+    // streams) in place of the client's texts: it is not run, as a transfer that failed.
+    const CURLcode result = options.ok() ? transferWithFallback() : options.result();
+    curl().longInfo(handle, CURLINFO_RESPONSE_CODE, &status_);
+    // The list is freed below: the handle must not keep pointing at it, nor serve again if it does.
+    if (curl().setOption(handle, CURLOPT_HTTPHEADER, static_cast<void*>(nullptr)) != CURLE_OK)
+        handle_.reset();
     logger::info("Terminé. HTTP statut: {}", status_);
     if (result != CURLE_OK) {
         logger::error("Erreur curl: {}", curl_easy_strerror(result));

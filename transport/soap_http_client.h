@@ -30,15 +30,17 @@ public:
     bool hasHandle() const { return handle_.has_value(); }
     // Makes the handle when there is none and sets its fixed options; the CA chain of `caFile` is checked
     // just before the handle is given its ".crt" file. When the check fails the handle is dropped (the
-    // next request sets it up again) and the failure goes on.
+    // next request sets it up again) and the failure goes on; when an option does not take, the handle is
+    // dropped too and PluginException "La reponse du web service est vide" thrown.
     void setUp(const CaChainCheck& check, const std::filesystem::path& caFile);
     // Command 3.
     void destroyHandle();
 
     void setRequest(std::string request) { request_ = std::move(request); }
     // Posts the request on the handle set up before; dump files go to `dumpFolder` unless it is empty.
-    // Throws PluginException "La reponse du web service est vide" when no body came back, and the failures
-    // of the client certificate and the "Timeout" parameter before anything is sent.
+    // Throws PluginException "La reponse du web service est vide" when no body came back (an option that
+    // did not take means no transfer), and the failures of the client certificate and the "Timeout"
+    // parameter before anything is sent.
     void perform(const std::optional<core::MutualTls>& mutualTls, const std::filesystem::path& dumpFolder);
 
     const std::string& answerBody() const { return body_; }

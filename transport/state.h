@@ -3,6 +3,7 @@
 // handle, the dump-file sub-folder, and the CA chain check the client runs before it trusts its CA file
 // (installed at start-up by the plug-in, which knows the certificates layer).
 
+#include "transport/curl_calls.h"
 #include "transport/soap_http_client.h"
 
 #include <string>
@@ -13,6 +14,7 @@ struct TransportState {
     SoapHttpClient client;
     std::string dumpSubFolder; // empty until command 5 names one: no dump files
     CaChainCheck caChainCheck;
+    CurlCalls curl = CurlCalls::library();
 };
 
 TransportState& transportState();

@@ -5,11 +5,14 @@
 //   kavo-host [--plugin PATH] --script FILE|-       one call per line: [SELECTOR, ARG...], or
 //                                                    {"call": [SELECTOR, ARG...], "result": TEXT}
 //                                                    to start from a result that already holds TEXT
+//             [--sample N]                           after every N calls of the script, a line
+//                                                    {"sample":CALLS,"rss_kib":R,"fds":F} on standard error
 // Exit status: 0 when the calls ran, 2 for a malformed argument or a plug-in that cannot be loaded,
 // 3 when the plug-in broke the host interface (the faults are written to standard error).
 
 #include "platform/library_names.h"
 #include "platform/module_path.h"
+#include "platform/process_usage.h"
 #include "tools/host/host_session.h"
 #include "tools/host/usage_error.h"
 
@@ -163,11 +166,19 @@ int run(int argc, char** argv)
         throw UsageError("usage: kavo-host [--plugin PATH] SELECTOR [ARG...] | --script FILE");
 
     std::vector<Call> calls;
+    long long sampleEvery = 0;
     const bool script = args[next] == "--script";
     if (script) {
         if (next + 1 >= args.size())
             throw UsageError("--script needs a file or -");
         calls = readScript(args[next + 1]);
+        if (next + 2 < args.size()) {
+            if (args[next + 2] != "--sample" || next + 3 >= args.size())
+                throw UsageError("after the script: --sample N");
+            sampleEvery = parseInteger(args[next + 3]);
+            if (sampleEvery <= 0)
+                throw UsageError("--sample needs a positive count");
+        }
     } else {
         Call call;
         call.selector = parseInteger(args[next]);
@@ -180,8 +191,14 @@ int run(int argc, char** argv)
     for (const auto& call : calls)
         host.check(call);
     host.initialise();
+    long long done = 0;
     for (const auto& call : calls) {
         const auto answer = host.call(call);
+        if (sampleEvery > 0 && ++done % sampleEvery == 0) {
+            const platform::ProcessUsage usage = platform::currentProcessUsage();
+            std::cerr << "{\"sample\":" << done << ",\"rss_kib\":" << usage.residentKiB
+                      << ",\"fds\":" << usage.openDescriptors << "}" << std::endl;
+        }
         if (script)
             std::cout << "{\"selector\":" << call.selector << ",\"answer\":" << (answer ? quoted(*answer) : "null")
                       << "}\n";

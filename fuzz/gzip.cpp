@@ -1,0 +1,19 @@
+// An answer's header and gzip body: the header up to the first empty line, the body after it.
+#include "fuzz/target.h"
+
+#include "transport/gzip.h"
+
+KAVO_FUZZ_TARGET("gzip")(const std::uint8_t* data, std::size_t size)
+{
+    const std::string_view input = fuzz::text(data, size);
+    const std::size_t end = input.find("\r\n\r\n");
+    const std::string_view header = end == std::string_view::npos ? std::string_view() : input.substr(0, end);
+    const std::string_view body = end == std::string_view::npos ? input : input.substr(end + 4);
+    (void)transport::announcesGzip(header);
+    try {
+        (void)transport::inflateGzip(body);
+    } catch (const transport::InflateError&) {
+        // Answered as the transfer's error.
+    }
+    return 0;
+}
