@@ -48,6 +48,11 @@ public:
         return pcsc::kSuccess;
     }
     pcsc::Result releaseContext(pcsc::Handle) override { return pcsc::kSuccess; }
+    pcsc::Result listReaders(pcsc::Handle, std::vector<std::string>& readers) override
+    {
+        readers = {"Lecteur sans contact"};
+        return pcsc::kSuccess;
+    }
     std::optional<std::string> errorText(pcsc::Result) override { return std::nullopt; }
 
 private:
