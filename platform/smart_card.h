@@ -33,6 +33,10 @@ struct ReaderState {
     std::uint32_t event = kStateUnaware;
 };
 
+// The names of the service's reader list: NUL-terminated names ending with an empty one. Read within the
+// bytes the service said it wrote, whether or not they end as they should.
+std::vector<std::string> readerNames(std::span<const char> list);
+
 } // namespace pcsc
 
 class SmartCardService {

@@ -92,13 +92,9 @@ public:
             return kSuccess;
         if (code != SCARD_S_SUCCESS)
             return result(code);
-        // A list of NUL-terminated names ending with an empty one.
         names.resize(std::min<std::size_t>(length, names.size()));
-        for (std::size_t at = 0; at < names.size() && names[at] != '\0';) {
-            const std::string name(names.data() + at);
+        for (const std::string& name : pcsc::readerNames(names))
             readers.push_back(codePageToUtf8(name));
-            at += name.size() + 1;
-        }
         return kSuccess;
     }
 

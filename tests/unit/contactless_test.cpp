@@ -363,4 +363,16 @@ INSTANTIATE_TEST_SUITE_P(
                       DataCase{"replacement_character_is_text", "\xef\xbf\xbd", "\xef\xbf\xbd"}),
     [](const auto& info) { return info.param.name; });
 
+// The service's reader list as it may come: well formed, empty, or cut short without its last NULs.
+TEST(ReaderNames, ReadWithinTheListsBytes)
+{
+    using platform::pcsc::readerNames;
+    using Names = std::vector<std::string>;
+    const auto of = [](std::string_view bytes) { return std::span<const char>(bytes.data(), bytes.size()); };
+    EXPECT_EQ(readerNames(of({"Vitale\0Lecteur sans contact\0\0", 29})), (Names{"Vitale", "Lecteur sans contact"}));
+    EXPECT_EQ(readerNames(of({"\0", 1})), Names{});
+    EXPECT_EQ(readerNames(of("")), Names{});
+    EXPECT_EQ(readerNames(of({"Vitale\0Lect", 11})), (Names{"Vitale", "Lect"}));
+}
+
 } // namespace
