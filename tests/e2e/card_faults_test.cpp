@@ -339,7 +339,7 @@ std::vector<std::string> storeThenSign()
 
 struct AssertionFault {
     const char* name;
-    std::string objects;
+    std::string (*objects)(); // called by the test: the card's folder must not be needed to list the tests
     std::string answer;
 };
 
@@ -347,7 +347,7 @@ class AssertionFaults : public FaultyCard, public ::testing::WithParamInterface<
 
 TEST_P(AssertionFaults, FailEveryAssertionCommand)
 {
-    const auto result = run(cardWithObjects(GetParam().objects), storeThenSign());
+    const auto result = run(cardWithObjects(GetParam().objects()), storeThenSign());
     for (size_t i = 1; i <= kAssertionCommands.size(); ++i)
         EXPECT_EQ(result.answer(i), GetParam().answer) << kAssertionCommands[i - 1];
 }
@@ -355,16 +355,22 @@ TEST_P(AssertionFaults, FailEveryAssertionCommand)
 INSTANTIATE_TEST_SUITE_P(
     Card, AssertionFaults,
     ::testing::Values(
-        AssertionFault{"no_signature_certificate",
-                       std::string(kSignatureKey) +
-                           R"(, {"class": "certificate", "label": "Certificat d'Authentification CPS", "value_hex": "3003020100"})",
-                       R"(err:{"message":"Failed parse DER"})"},
-        AssertionFault{"signature_certificate_unreadable",
-                       std::string(kSignatureKey) +
-                           R"(, {"class": "certificate", "label": "Certificat de Signature CPS", "value_hex": "3003020100"})",
-                       R"(err:{"message":"Failed parse DER"})"},
+        AssertionFault{
+            "no_signature_certificate",
+            [] {
+                return std::string(kSignatureKey) +
+                       R"(, {"class": "certificate", "label": "Certificat d'Authentification CPS", "value_hex": "3003020100"})";
+            },
+            R"(err:{"message":"Failed parse DER"})"},
+        AssertionFault{
+            "signature_certificate_unreadable",
+            [] {
+                return std::string(kSignatureKey) +
+                       R"(, {"class": "certificate", "label": "Certificat de Signature CPS", "value_hex": "3003020100"})";
+            },
+            R"(err:{"message":"Failed parse DER"})"},
         AssertionFault{"no_signature_key",
-                       signatureCertificate() + R"(, {"class": "private_key", "label": "CPS_PRIV_AUT"})",
+                       [] { return signatureCertificate() + R"(, {"class": "private_key", "label": "CPS_PRIV_AUT"})"; },
                        errorText("Signature impossible : aucune clé trouvée.", 0)}),
     [](const auto& info) { return info.param.name; });
 
