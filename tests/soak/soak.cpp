@@ -26,6 +26,12 @@ namespace {
 using namespace testing_support;
 
 constexpr int kSampleEvery = 500;
+// A Vitale card in the reader library's reader, so that the reader commands read it each cycle.
+constexpr const char* kReaderScenario = R"({"readers": [
+    {"name": "PCSC Vitale", "type": 1,
+     "card": {"kind": "vitale", "etat_carte": 2, "lecture": "<Vitale/>", "identification": "<Ident/>"}},
+    {"name": "PCSC CPS", "type": 2, "card": {"kind": "cps", "etat_carte": 7, "code_civilite": "01",
+                                           "nom_patronyme": "DUPONT JEAN"}}]})";
 constexpr const char* kReferenceRequest =
     R"({"Extras": {"Kavo": "AAT1", "Emetteur": "E"}, "LPS": {"IDAM": "1", "Version": "1", "Instance": "1", "Nom": "K"}})";
 
@@ -57,6 +63,9 @@ int soak(long count)
     session.usePlugin(bundle.pluginPath());
     session.setEnv("SOFTHSM2_CONF", card.config().string());
     const PseudoTerminal scanner;
+    const TempDir scenarios;
+    writeFile(scenarios / "apilec.json", kReaderScenario);
+    session.setEnv("APILEC_SIM_SCENARIO", (scenarios / "apilec.json").string());
 
     std::unique_ptr<VirtualReader> reader;
     try {
