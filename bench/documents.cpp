@@ -1,8 +1,9 @@
 #include "bench/documents.h"
 
-#include <fstream>
-#include <sstream>
+#include "utils/file.h"
+
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 namespace bench {
@@ -39,12 +40,10 @@ std::vector<std::string> contexts(const std::string& middle)
 
 std::string sourceFile(const std::string& path)
 {
-    std::ifstream in(std::string(KAVO_BENCH_SOURCE_DIR) + "/" + path, std::ios::binary);
-    if (!in)
+    auto text = utils::readFile(std::filesystem::path(KAVO_BENCH_SOURCE_DIR) / path);
+    if (!text)
         throw std::runtime_error("cannot read " + path);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    return std::move(*text);
 }
 
 const std::string& signedAssertion()

@@ -1,8 +1,9 @@
 #include "fuzz/target.h"
 
-#include <fstream>
-#include <sstream>
+#include "utils/file.h"
+
 #include <stdexcept>
+#include <utility>
 
 namespace fuzz {
 
@@ -20,12 +21,10 @@ std::vector<std::string_view> split(std::string_view input, std::string_view sep
 
 std::string sourceFile(const std::string& relativePath)
 {
-    std::ifstream in(std::string(KAVO_FUZZ_SOURCE_DIR) + "/" + relativePath, std::ios::binary);
-    if (!in)
+    auto content = utils::readFile(std::filesystem::path(KAVO_FUZZ_SOURCE_DIR) / relativePath);
+    if (!content)
         throw std::runtime_error("fuzz: cannot read " + relativePath);
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
+    return std::move(*content);
 }
 
 } // namespace fuzz

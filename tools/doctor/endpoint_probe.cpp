@@ -5,9 +5,7 @@
 
 #include <curl/curl.h>
 
-#include <algorithm>
 #include <array>
-#include <cctype>
 #include <string_view>
 
 namespace doctor {
@@ -16,16 +14,6 @@ namespace {
 
 size_t discardBody(char*, size_t size, size_t count, void*) { return size * count; }
 
-size_t keepHeader(char* data, size_t size, size_t count, void* target)
-{
-    try {
-        static_cast<std::string*>(target)->append(data, size * count);
-        return size * count;
-    } catch (...) {
-        return 0;
-    }
-}
-
 double milliseconds(CURL* handle, CURLINFO info)
 {
     curl_off_t micros = 0;
@@ -33,28 +21,16 @@ double milliseconds(CURL* handle, CURLINFO info)
     return static_cast<double>(micros) / 1000.0;
 }
 
-// The value of the header line "Name: value" (name compared without case), none when absent.
-std::optional<std::string> headerValue(const std::string& headers, std::string_view name)
+// The server's clock from the answer's "Date" header, when it sent one libcurl can read.
+std::optional<std::time_t> serverDate(CURL* handle)
 {
-    std::size_t start = 0;
-    while (start < headers.size()) {
-        std::size_t end = headers.find('\n', start);
-        if (end == std::string::npos)
-            end = headers.size();
-        std::string_view line(headers.data() + start, end - start);
-        if (line.size() > name.size() && line[name.size()] == ':' &&
-            std::equal(name.begin(), name.end(), line.begin(),
-                       [](char a, char b) { return std::tolower(a) == std::tolower(b); })) {
-            std::string_view value = line.substr(name.size() + 1);
-            while (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
-                value.remove_prefix(1);
-            while (!value.empty() && (value.back() == '\r' || value.back() == ' '))
-                value.remove_suffix(1);
-            return std::string(value);
-        }
-        start = end + 1;
-    }
-    return std::nullopt;
+    curl_header* date = nullptr;
+    if (curl_easy_header(handle, "Date", 0, CURLH_HEADER, -1, &date) != CURLHE_OK || !date->value)
+        return std::nullopt;
+    const std::time_t parsed = curl_getdate(date->value, nullptr);
+    if (parsed == -1)
+        return std::nullopt;
+    return parsed;
 }
 
 // The subject and expiry of the first certificate the server sent.
@@ -125,7 +101,6 @@ EndpointProbe probeEndpoint(const std::string& url, const std::filesystem::path&
     probe.proxy = proxyInEffect();
     auto easy = transport::EasyHandle::create();
     CURL* handle = easy.get();
-    std::string headers;
     std::array<char, CURL_ERROR_SIZE> error{};
     const std::string ca = caFile.string();
     curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
@@ -138,8 +113,6 @@ EndpointProbe probeEndpoint(const std::string& url, const std::filesystem::path&
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, error.data());
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, discardBody);
-    curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, keepHeader);
-    curl_easy_setopt(handle, CURLOPT_HEADERDATA, &headers);
 
     const CURLcode code = curl_easy_perform(handle);
     probe.localDate = std::chrono::system_clock::to_time_t(core::now());
@@ -157,11 +130,7 @@ EndpointProbe probeEndpoint(const std::string& url, const std::filesystem::path&
         return probe;
     }
     curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &probe.status);
-    if (const auto date = headerValue(headers, "Date")) {
-        const std::time_t parsed = curl_getdate(date->c_str(), nullptr);
-        if (parsed != -1)
-            probe.serverDate = parsed;
-    }
+    probe.serverDate = serverDate(handle);
     return probe;
 }
 

@@ -15,8 +15,6 @@ namespace doctor {
 
 namespace {
 
-std::string shown(const std::filesystem::path& path) { return utils::pathToUtf8(path); }
-
 bool isFolder(const std::filesystem::path& path)
 {
     std::error_code error;
@@ -39,39 +37,39 @@ CheckResult checkLog(Context&)
                                     "son journal ; ouvrez une session utilisateur normale.");
     const auto folder = file.parent_path();
     Json::Value details;
-    details["folder"] = shown(folder);
-    details["file"] = shown(file);
+    details["folder"] = utils::pathToUtf8(folder);
+    details["file"] = utils::pathToUtf8(file);
     if (!isFolder(folder))
         return result(Status::warn,
                       fmt::format("Le dossier du journal {} n'existe pas : le plug-in n'écrit aucun journal ; créez "
                                   "ce dossier pour que le support puisse le lire.",
-                                  shown(folder)),
+                                  utils::pathToUtf8(folder)),
                       details);
     if (!platform::folderIsWritable(folder))
         return result(Status::warn,
                       fmt::format("Le dossier du journal {} n'est pas accessible en écriture : donnez à "
                                   "l'utilisateur le droit d'y écrire.",
-                                  shown(folder)),
+                                  utils::pathToUtf8(folder)),
                       details);
-    return result(Status::ok, fmt::format("Le journal s'écrit dans {}.", shown(file)), details);
+    return result(Status::ok, fmt::format("Le journal s'écrit dans {}.", utils::pathToUtf8(file)), details);
 }
 
 CheckResult checkResources(Context& context)
 {
     Json::Value details;
-    details["bundle"] = shown(context.bundle);
-    details["plugin_folder"] = shown(context.pluginFolder);
-    details["resources"] = shown(context.resources);
+    details["bundle"] = utils::pathToUtf8(context.bundle);
+    details["plugin_folder"] = utils::pathToUtf8(context.pluginFolder);
+    details["resources"] = utils::pathToUtf8(context.resources);
     const auto plugin = context.pluginFolder / "Kavo.4DX";
     const auto manifest = context.resources / "manifest.json";
     const auto readerConfiguration = context.resources / "api_lec";
     Json::Value missing(Json::arrayValue);
     if (!isFile(plugin))
-        missing.append(shown(plugin));
+        missing.append(utils::pathToUtf8(plugin));
     if (!isFolder(context.resources))
-        missing.append(shown(context.resources));
+        missing.append(utils::pathToUtf8(context.resources));
     else if (!isFile(manifest))
-        missing.append(shown(manifest));
+        missing.append(utils::pathToUtf8(manifest));
     if (!missing.empty()) {
         details["missing"] = missing;
         return result(Status::fail,
@@ -80,24 +78,24 @@ CheckResult checkResources(Context& context)
                       details);
     }
     if (!isFolder(readerConfiguration)) {
-        details["missing"].append(shown(readerConfiguration));
+        details["missing"].append(utils::pathToUtf8(readerConfiguration));
         return result(Status::warn,
                       fmt::format("Le dossier de configuration du lecteur {} est absent : réinstallez Kavo.bundle.",
-                                  shown(readerConfiguration)),
+                                  utils::pathToUtf8(readerConfiguration)),
                       details);
     }
-    return result(Status::ok, fmt::format("Le bundle {} est complet.", shown(context.bundle)), details);
+    return result(Status::ok, fmt::format("Le bundle {} est complet.", utils::pathToUtf8(context.bundle)), details);
 }
 
 CheckResult checkTimezone(Context& context)
 {
     const auto folder = context.resources / "tzdata";
     Json::Value details;
-    details["folder"] = shown(folder);
+    details["folder"] = utils::pathToUtf8(folder);
     if (!isFolder(folder))
         return result(
             Status::fail,
-            fmt::format("La base des fuseaux horaires {} est absente : réinstallez Kavo.bundle.", shown(folder)),
+            fmt::format("La base des fuseaux horaires {} est absente : réinstallez Kavo.bundle.", utils::pathToUtf8(folder)),
             details);
     try {
         platform::installTimeZoneDatabase(folder);

@@ -21,15 +21,13 @@ namespace doctor {
 
 namespace {
 
-std::string shown(const std::filesystem::path& path) { return utils::pathToUtf8(path); }
-
 Json::Value candidateList(const std::vector<std::filesystem::path>& candidates)
 {
     Json::Value list(Json::arrayValue);
     for (const auto& candidate : candidates) {
         std::error_code error;
         Json::Value entry;
-        entry["path"] = shown(candidate);
+        entry["path"] = utils::pathToUtf8(candidate);
         entry["present"] = !candidate.has_parent_path() || std::filesystem::exists(candidate, error);
         list.append(entry);
     }
@@ -51,14 +49,14 @@ CheckResult checkReaderLibrary(Context& context)
 {
     const auto file = context.pluginFolder / platform::readerLibraryFileName();
     Json::Value details;
-    details["file"] = shown(file);
+    details["file"] = utils::pathToUtf8(file);
     context.readerLibrary = platform::DynamicLibrary::open(file);
     if (!context.readerLibrary) {
         details["error"] = platform::DynamicLibrary::lastError();
         return result(Status::fail,
                       fmt::format("La bibliothèque des lecteurs {} est introuvable ou ne se charge pas : réinstallez "
                                   "le logiciel du lecteur et Kavo.bundle.",
-                                  shown(file)),
+                                  utils::pathToUtf8(file)),
                       details);
     }
     const auto information = context.readerLibrary.function<sc::InformationFunction>("Lec_InformationsAPI");
@@ -117,18 +115,18 @@ CheckResult checkMica(Context& context)
     if (!library)
         return result(Status::warn,
                       "MICA est introuvable : les demandes avec la carte Vitale échoueront ; installez MICA.", details);
-    details["file"] = shown(library.fileName());
+    details["file"] = utils::pathToUtf8(library.fileName());
     const auto readVersion = library.function<mica::LireVersionFunction>(mica::kLireVersionName);
     char version[mica::kVersionBufferSize] = {};
     if (!readVersion || readVersion(version) != 0)
         return result(Status::warn,
                       fmt::format("MICA se charge ({}) mais ne donne pas sa version : réinstallez MICA.",
-                                  shown(library.fileName())),
+                                  utils::pathToUtf8(library.fileName())),
                       details);
     details["version"] = std::string(version, strnlen(version, sizeof version));
     return result(
         Status::ok,
-        fmt::format("MICA {} est chargé depuis {}.", details["version"].asString(), shown(library.fileName())),
+        fmt::format("MICA {} est chargé depuis {}.", details["version"].asString(), utils::pathToUtf8(library.fileName())),
         details);
 }
 
@@ -153,11 +151,11 @@ CheckResult checkCardLibrary(Context& context)
                       details);
     }
     context.card = session;
-    details["file"] = shown(session->libraryFile());
+    details["file"] = utils::pathToUtf8(session->libraryFile());
     details["version"] = session->libraryVersion();
     return result(Status::ok,
                   fmt::format("La bibliothèque de la carte CPS {} (version {}) est chargée.",
-                              shown(session->libraryFile()), details["version"].asString()),
+                              utils::pathToUtf8(session->libraryFile()), details["version"].asString()),
                   details);
 }
 

@@ -21,8 +21,6 @@ namespace {
 constexpr long kClockWarnSeconds = 60;
 constexpr long kClockFailSeconds = 300;
 
-std::string shown(const std::filesystem::path& path) { return utils::pathToUtf8(path); }
-
 bool present(const std::filesystem::path& path)
 {
     std::error_code error;
@@ -58,8 +56,8 @@ CheckResult checkCaChain(Context& context)
 {
     const auto files = certificates::caChainFiles(caFile(context));
     Json::Value details;
-    details["bundle"] = shown(files.bundle);
-    details["certificates"] = shown(files.certificates);
+    details["bundle"] = utils::pathToUtf8(files.bundle);
+    details["certificates"] = utils::pathToUtf8(files.certificates);
     details["roots_installed"] = present(files.roots);
     const auto bundleText = utils::readFile(files.bundle);
     const auto pemText = utils::readFile(files.certificates);
@@ -67,7 +65,7 @@ CheckResult checkCaChain(Context& context)
         return result(Status::fail,
                       fmt::format("La chaîne de certification est absente ({}) : laissez le plug-in la télécharger "
                                   "(accès à igc-sante.esante.gouv.fr) ou réinstallez-la.",
-                                  shown(bundleText ? files.certificates : files.bundle)),
+                                  utils::pathToUtf8(bundleText ? files.certificates : files.bundle)),
                       details);
     const auto bundle = sslpp::Pkcs7::fromPem(*bundleText);
     const auto pem = sslpp::Certificate::allFromPem(*pemText);
@@ -103,7 +101,7 @@ CheckResult checkCaChain(Context& context)
         return result(Status::warn,
                       fmt::format("La chaîne de certification est valide mais les racines de confiance {} ne sont pas "
                                   "installées : sa prochaine mise à jour échouera ; installez cacert_roots.pem.",
-                                  shown(files.roots)),
+                                  utils::pathToUtf8(files.roots)),
                       details);
     return result(Status::ok,
                   fmt::format("La chaîne de certification ({} certificats) est valide ; première expiration dans {} "
@@ -119,7 +117,7 @@ CheckResult checkEndpoint(Context& context)
     const EndpointProbe& probe = *context.endpoint;
     Json::Value details;
     details["url"] = context.url;
-    details["ca_file"] = shown(ca);
+    details["ca_file"] = utils::pathToUtf8(ca);
     details["resolve_ms"] = milliseconds(probe.resolveMs);
     details["connect_ms"] = milliseconds(probe.connectMs);
     details["tls_ms"] = milliseconds(probe.tlsMs);
