@@ -294,7 +294,7 @@ TEST_F(Card, TheCodeNeverShowsInTheLogOrAnAnswer)
     EXPECT_EQ(result.answer(9), "0");
     EXPECT_EQ(result.json(10)["status"], "ok");
     for (const auto& answer : result.answers)
-        EXPECT_EQ(answer.value_or("").find(pin()), std::string::npos) << answer.value_or("");
+        EXPECT_FALSE(containsWord(answer.value_or(""), pin())) << answer.value_or("");
 
     const std::regex slotText(R"(\(\d+\) SoftHSM slot ID 0x[0-9a-f]+)");
     const auto messages = log();

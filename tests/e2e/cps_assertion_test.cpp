@@ -363,10 +363,14 @@ TEST_F(CardAssertion, ManySpecialtyMarkersAreEachReplaced)
     const std::string answer = answerWithCode(call(14, manySpecialtyMarkers(), ""));
     const std::string code = described()["specialty"].asString();
     ASSERT_FALSE(code.empty());
-    std::size_t found = 0;
-    for (auto at = answer.find(code); at != std::string::npos; at = answer.find(code, at + code.size()))
-        ++found;
-    EXPECT_EQ(found, 300000u);
+    // Only the element's own text: the code's digits may also turn up by chance in the signature's Base64.
+    pugi::xml_document document;
+    ASSERT_TRUE(document.load_string(answer.c_str(), pugi::parse_default)) << answer.substr(0, 200);
+    const std::string text = document.document_element().child("Code").text().as_string();
+    std::string expected;
+    for (int i = 0; i < 300000; ++i)
+        expected += code;
+    EXPECT_TRUE(text == expected) << "size " << text.size() << ", expected " << expected.size();
 }
 
 TEST_F(CardAssertion, ATemplateWithoutElementIsRefusedBeforeTheCard)

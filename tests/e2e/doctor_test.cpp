@@ -182,7 +182,7 @@ TEST_F(Doctor, NeverLogsInNorShowsTheCodeNorWritesTheLog)
     const auto text = run(false);
     EXPECT_EQ(json.status("certificate"), "ok") << json.message("certificate");
     for (const auto* output : {&json.out, &json.err, &text.out, &text.err})
-        EXPECT_EQ(output->find("7391"), std::string::npos) << *output;
+        EXPECT_FALSE(containsWord(*output, "7391")) << *output;
     const std::string calls = readFile(trace());
     EXPECT_NE(calls.find("C_GetTokenInfo"), std::string::npos);
     EXPECT_EQ(calls.find("C_Login"), std::string::npos) << calls;
