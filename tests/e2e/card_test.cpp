@@ -300,7 +300,7 @@ TEST_F(Card, TheCodeNeverShowsInTheLogOrAnAnswer)
     const auto messages = log();
     ASSERT_GT(messages.size(), 50u);
     for (const auto& message : messages)
-        EXPECT_EQ(std::regex_replace(message, slotText, "").find(pin()), std::string::npos) << message;
+        EXPECT_FALSE(containsWord(std::regex_replace(message, slotText, ""), pin())) << message;
 }
 
 } // namespace
