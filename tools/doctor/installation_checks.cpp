@@ -93,10 +93,10 @@ CheckResult checkTimezone(Context& context)
     Json::Value details;
     details["folder"] = utils::pathToUtf8(folder);
     if (!isFolder(folder))
-        return result(
-            Status::fail,
-            fmt::format("La base des fuseaux horaires {} est absente : réinstallez Kavo.bundle.", utils::pathToUtf8(folder)),
-            details);
+        return result(Status::fail,
+                      fmt::format("La base des fuseaux horaires {} est absente : réinstallez Kavo.bundle.",
+                                  utils::pathToUtf8(folder)),
+                      details);
     try {
         platform::installTimeZoneDatabase(folder);
         const date::time_zone* zone = date::locate_zone("GMT");

@@ -124,10 +124,10 @@ CheckResult checkMica(Context& context)
                                   utils::pathToUtf8(library.fileName())),
                       details);
     details["version"] = std::string(version, strnlen(version, sizeof version));
-    return result(
-        Status::ok,
-        fmt::format("MICA {} est chargé depuis {}.", details["version"].asString(), utils::pathToUtf8(library.fileName())),
-        details);
+    return result(Status::ok,
+                  fmt::format("MICA {} est chargé depuis {}.", details["version"].asString(),
+                              utils::pathToUtf8(library.fileName())),
+                  details);
 }
 
 CheckResult checkCardLibrary(Context& context)
