@@ -22,7 +22,8 @@ Json::Value readContactless(const PcscSystem& system, const std::string& reader,
         if (!card.waitForCard(reader, timeoutMs))
             return answers::json::status("timeout");
         card.connect(reader);
-        const std::string content = readApcvFile([&card](const Apdu& command) { return card.transmit(command); });
+        const std::string content =
+            readApcvFile([&card](const Apdu& command) { return card.transmit(command); }, system.now);
         card.releaseCard();
         Json::Value answer = answers::json::status("ok");
         answer["data"] = contactlessDataText(content);

@@ -159,6 +159,48 @@ TEST_F(Contactless, A6CAnswerRepeatsTheReadWithTheLengthItGives)
     EXPECT_EQ(std::vector<std::string>(lines.begin() + 2, lines.end()), reads);
 }
 
+// Cards that never end their file: the reading stops at its limit on the commands sent (or, on a machine
+// slow enough, on its time) and the card is released.
+struct EndlessCase {
+    const char* name;
+    const char* reads;
+    const char* offset; // where the reading stopped when it reached the count
+};
+
+class ContactlessEndless : public Contactless, public ::testing::WithParamInterface<EndlessCase> {};
+
+TEST_P(ContactlessEndless, StopsAtTheReadingsLimit)
+{
+    VirtualCard card(reader, scenarioWithFile(fileBytes(600), GetParam().reads));
+    const auto result = run({call(31, kReader, 5000)});
+    const Json::Value answer = result.json(0);
+    const std::string message = answer["message"].asString();
+    EXPECT_TRUE(message == std::string("PCSC Error : READ BINARY échoué à offset ") + GetParam().offset +
+                               ": lecture arrêtée après 512 commandes" ||
+                message.ends_with(": lecture arrêtée après 15 s"))
+        << compact(answer);
+    const auto trace = card.trace();
+    EXPECT_LE(std::count_if(trace.begin(), trace.end(), [](const auto& line) { return line.starts_with("Apdu"); }),
+              512);
+    EXPECT_EQ(trace.back(), "PowerOff") << "released";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cards, ContactlessEndless,
+    ::testing::Values(EndlessCase{"6C_lengths_in_turn",
+                                  R"("read_binary": [{"offset": 0, "expected": 255, "response": "6C10"},
+                                                     {"offset": 0, "expected": 16, "response": "6C20"},
+                                                     {"offset": 0, "expected": 32, "response": "6C10"}])",
+                                  "0"},
+                      EndlessCase{"6C_FF_then_6C_10",
+                                  R"("read_binary": [{"offset": 0, "expected": 255, "response": "6C10"},
+                                                     {"offset": 0, "expected": 16, "response": "6CFF"}])",
+                                  "0"},
+                      // Asked for 255 bytes it names one, then gives the file a byte per read.
+                      EndlessCase{"one_byte_at_a_time",
+                                  R"("read_binary": [{"offset": 0, "expected": 255, "response": "6C01"}])", "509"}),
+    [](const auto& info) { return info.param.name; });
+
 struct RefusalCase {
     const char* name;
     const char* scenario;
