@@ -104,6 +104,10 @@ std::string readBinary(BoundedCard& card)
         } else if (status.sw1 == 0x6C && status.sw2 != 0 && status.sw2 != expected) {
             // The card names the length it has; asking again for the same one would never end.
             expected = status.sw2;
+        } else if (status.is(0x62, 0x82)) {
+            // ISO 7816-4's end of file reached before Ne bytes: what came is valid and is the file's end.
+            content.append(response.begin(), response.begin() + static_cast<std::ptrdiff_t>(received));
+            break;
         } else if (status.is(0x6B, 0x00)) {
             break;
         } else {
