@@ -10,6 +10,7 @@
 #include <json/value.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -171,10 +172,11 @@ std::string utf8Text(std::size_t size)
 }
 
 // How a card ends its file and answers selections: as our phones do (90 00 on the last, short, read and
-// 6B 00 past the end) or in ISO 7816-4's other ways.
+// 6B 00 past the end) or in ISO 7816-4's other ways; and vsmartcard's own emulator, an independent card.
 struct CardKind {
     const char* name;
     const char* options; // of the scenario
+    bool vicc = false;
 };
 
 const CardKind kCardKinds[] = {
@@ -183,6 +185,7 @@ const CardKind kCardKinds[] = {
     {"ends_with_6282_without_data", R"("past_end_status": "6282")"},
     {"iso_with_control_information",
      R"("short_read_status": "6282", "past_end_status": "6282", "file_control_information": true)"},
+    {"vicc", "", true},
 };
 
 struct FileCase {
@@ -218,9 +221,14 @@ TEST_P(ContactlessFile, IsReadWholeWhicheverWayTheCardEndsIt)
 {
     const FileCase& c = GetParam();
     const std::string file = c.binary ? fileBytes(c.size) : utf8Text(c.size);
-    VirtualCard card(reader, scenarioWithFile(file, c.card.options));
+    std::optional<VirtualCard> ours;
+    std::optional<ViccCard> vicc;
+    if (c.card.vicc)
+        vicc.emplace(reader, file);
+    else
+        ours.emplace(reader, scenarioWithFile(file, c.card.options));
     const Json::Value answer = run({call(31, kReader, 5000)}).json(0);
-    ASSERT_EQ(answer["status"], "ok") << compact(answer) << card.errors();
+    ASSERT_EQ(answer["status"], "ok") << compact(answer) << (vicc ? vicc->errors() : ours->errors());
     if (c.binary)
         EXPECT_EQ(bytesOf(answer["data"].asString()), file);
     else
