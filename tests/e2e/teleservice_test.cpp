@@ -184,7 +184,7 @@ TEST_F(CardRequest, InputTheRequestCannotCarryIsRefused)
                       call(11, withIssuer("Cabinet\xef\xbf\xbf")),
                       call(11, inputText("hri", [](Json::Value& input) { input["Beneficiaire"]["Rang"] = 1; })),
                       call(11, whole.substr(0, whole.size() - 2)), call(11, whole + " {}"), storePin(),
-                      call(5, whole.substr(0, whole.size() - 2))});
+                      call(5, whole.substr(0, whole.size() - 2)), call(11, R"({"Extras": {"Kavo": ["HRI"]}})")});
     const std::string issuer = "Valeur invalide pour \\\"Extras/Emetteur\\\" : ";
     EXPECT_EQ(result.answer(0), errorText(issuer + "caractère U+0000 interdit en XML."));
     EXPECT_EQ(result.answer(1), errorText(issuer + "caractère U+0001 interdit en XML."));
@@ -195,6 +195,8 @@ TEST_F(CardRequest, InputTheRequestCannotCarryIsRefused)
     EXPECT_EQ(result.answer(5), errorText("JSON invalide (ligne 1, colonne " + std::to_string(whole.size() + 2) +
                                           ") : Extra non-whitespace after JSON value."));
     EXPECT_EQ(result.answer(7), result.answer(4)) << "command 5 reads its input as command 11 does";
+    EXPECT_EQ(result.answer(8),
+              errorText("Valeur invalide pour \\\"Extras/Kavo\\\" : un texte ou un nombre est attendu."));
 }
 
 // The Vitale card "123456789012" asked in the resource "Vitale", with MICA answering as the case says.
