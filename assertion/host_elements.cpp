@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <set>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -69,11 +71,11 @@ const char* boundNamespace(pugi::xml_node element, const std::string& declaratio
 }
 
 // A copy of a host node; an element keeps the namespaces its names need from the host's elements around it.
-void appendCopy(pugi::xml_node parent, const pugi::xml_node& source)
+pugi::xml_node appendCopy(pugi::xml_node parent, const pugi::xml_node& source)
 {
     pugi::xml_node copy = parent.append_copy(source);
     if (source.type() != pugi::node_element)
-        return;
+        return copy;
     const std::set<std::string> prefixes = PrefixWalker::prefixesFromOutside(source);
     for (auto prefix = prefixes.rbegin(); prefix != prefixes.rend(); ++prefix) {
         const std::string declaration = xml::declarationName(*prefix);
@@ -82,6 +84,7 @@ void appendCopy(pugi::xml_node parent, const pugi::xml_node& source)
         if (uri && !(already && std::string_view(already) == uri))
             copy.prepend_attribute(declaration.c_str()).set_value(uri);
     }
+    return copy;
 }
 
 } // namespace
@@ -90,14 +93,21 @@ void mergeHostElements(pugi::xml_node assertion, const std::string& hostText)
 {
     pugi::xml_document host;
     host.load_buffer(hostText.data(), hostText.size());
+    // The first child of each name, as the merge goes: looking each name up among the children would make
+    // the merge quadratic in the host's elements.
+    std::unordered_map<std::string_view, pugi::xml_node> firstOfName;
+    for (const pugi::xml_node child : assertion.children())
+        if (*child.name())
+            firstOfName.try_emplace(child.name(), child);
     for (const pugi::xml_node element : host.child("Assertion").children()) {
         if (element.type() != pugi::node_element)
             continue;
-        if (pugi::xml_node existing = assertion.child(element.name())) {
+        if (const auto existing = firstOfName.find(element.name()); existing != firstOfName.end()) {
             for (const pugi::xml_node child : element.children())
-                appendCopy(existing, child);
+                appendCopy(existing->second, child);
         } else {
-            appendCopy(assertion, element);
+            const pugi::xml_node copy = appendCopy(assertion, element);
+            firstOfName.emplace(copy.name(), copy);
         }
     }
 }

@@ -2,6 +2,8 @@
 
 #include "utils/file.h"
 
+#include <fmt/format.h>
+
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -78,6 +80,24 @@ std::string hriAnswer(std::size_t size)
     for (std::size_t i = 0; i == 0 || answer.size() + blocks[i % blocks.size()].size() + tail.size() <= size; ++i)
         answer += blocks[i % blocks.size()];
     return answer + tail;
+}
+
+std::string assertionElements(std::size_t size)
+{
+    std::string elements;
+    for (std::size_t n = 0; elements.size() < size; ++n)
+        elements += fmt::format(R"(<Note{0} Type="texte">Compte rendu n° {0} &amp; suite</Note{0}>)", n);
+    return elements;
+}
+
+std::string hostElements(const std::string& elements) { return "<Assertion>" + elements + "</Assertion>"; }
+
+std::string assertionTemplate(const std::string& elements)
+{
+    return R"(<Assertion xmlns="urn:oasis:names:tc:SAML:2.0:assertion" ID="_modele" )"
+           R"(IssueInstant="2024-03-01T09:00:00Z" Version="2.0">)"
+           R"(<Issuer Format="urn:oasis:names:tc:SAML:1.1:nameid-format:X509SubjectName"/>)" +
+           elements + "</Assertion>";
 }
 
 const std::string& hriInput()

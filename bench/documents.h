@@ -21,6 +21,16 @@ std::string canonicalisationDocument(std::size_t size);
 // nature, repeated in turn.
 std::string hriAnswer(std::size_t size);
 
+// Elements of about `size` bytes in all, each of a name of its own, as a host may merge into the
+// assertion of command 10.
+std::string assertionElements(std::size_t size);
+
+// Command 10's parameter: the elements under a root "Assertion".
+std::string hostElements(const std::string& elements);
+
+// A template of command 14 holding the same elements after its Issuer.
+std::string assertionTemplate(const std::string& elements);
+
 // The HRI input of command 11.
 const std::string& hriInput();
 

@@ -1,7 +1,8 @@
 // Commands through the entry point of the plug-in loaded once in this process, as the host calls them:
 // command 10 and command 11 for HRI with the test card (SoftHSM2), beside SoftHSM2's own signature
-// measured here with the same key; command 8 beside a call of a selector with no command, and one log
-// line.
+// measured here with the same key; command 10 merging 1 MB of the host's elements beside command 14
+// signing a template that holds the same elements; command 8 beside a call of a selector with no
+// command, and one log line.
 
 #include "bench/documents.h"
 #include "bench/environment.h"
@@ -109,6 +110,13 @@ const bool registered = [] {
                                  std::string("<Assertion"));
     benchmark::RegisterBenchmark("command11_hri/entry", command, 11, std::vector<bench::Argument>{bench::hriInput()},
                                  std::string("<?xml"));
+    const std::string elements = bench::assertionElements(1 << 20);
+    benchmark::RegisterBenchmark("command10/host_elements_1MB", command, 10,
+                                 std::vector<bench::Argument>{bench::hostElements(elements)},
+                                 std::string("<Assertion"));
+    benchmark::RegisterBenchmark("command14/template_1MB", command, 14,
+                                 std::vector<bench::Argument>{bench::assertionTemplate(elements), std::string()},
+                                 std::string("<Assertion"));
     benchmark::RegisterBenchmark("command8/entry", command, 8, std::vector<bench::Argument>{std::string("Timeout")},
                                  std::string());
     benchmark::RegisterBenchmark("empty_call/entry", emptyCall);

@@ -98,6 +98,16 @@ std::vector<Row> rows()
         rowOf({"command10/entry", "csign/softhsm"}, [] { return signingCommand("command10/entry", "command 10"); }));
     all.push_back(rowOf({"command11_hri/entry", "csign/softhsm"},
                         [] { return signingCommand("command11_hri/entry", "command 11 HRI"); }));
+    all.push_back(rowOf({"command10/host_elements_1MB", "command14/template_1MB"}, [] {
+        const double merged = cpu("command10/host_elements_1MB");
+        const double templated = cpu("command14/template_1MB");
+        return Row{"command 10 with 1 MB of the host's elements",
+                   timeText(merged),
+                   "command 14, the same elements in its template, " + timeText(templated),
+                   fmt::format("{:.2f}×", merged / templated),
+                   "≤ 1.5×",
+                   merged <= 1.5 * templated};
+    }));
     for (const std::string size : {"10KB", "1MB"})
         all.push_back(rowOf({"hri/json_text/" + size, "hri/pugixml_parse/" + size}, [&] { return hriAnswer(size); }));
     all.push_back(rowOf({"startup/first_call"}, [] {

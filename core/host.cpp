@@ -1,11 +1,14 @@
 #include "core/host.h"
 
+#include "core/plugin_exception.h"
 #include "core/process.h"
 #include "utils/encoding.h"
 
+#include <fmt/format.h>
 #include <json/reader.h>
 #include <json/writer.h>
 
+#include <cstdio>
 #include <memory>
 #include <sstream>
 
@@ -23,15 +26,37 @@ void* parameter(const PaParams& params, int n)
     return params.parameters[n - 1];
 }
 
+std::unique_ptr<Json::CharReader> newJsonReader(bool whole)
+{
+    Json::CharReaderBuilder builder;
+    builder["collectComments"] = false;
+    builder["failIfExtra"] = whole;
+    return std::unique_ptr<Json::CharReader>(builder.newCharReader());
+}
+
 // jsoncpp's readers and writers keep state while they work, so each thread gets its own.
 Json::CharReader& jsonReader()
 {
-    thread_local const std::unique_ptr<Json::CharReader> reader = [] {
-        Json::CharReaderBuilder builder;
-        builder["collectComments"] = false;
-        return std::unique_ptr<Json::CharReader>(builder.newCharReader());
-    }();
+    thread_local const std::unique_ptr<Json::CharReader> reader = newJsonReader(false);
     return *reader;
+}
+
+Json::CharReader& wholeJsonReader()
+{
+    thread_local const std::unique_ptr<Json::CharReader> reader = newJsonReader(true);
+    return *reader;
+}
+
+// The first of jsoncpp's errors ("* Line 1, Column 9\n  Missing '}' ...\n"), where and what.
+std::string firstJsonError(const std::string& errors)
+{
+    int line = 0;
+    int column = 0;
+    const auto what = errors.find("\n  ");
+    if (std::sscanf(errors.c_str(), "* Line %d, Column %d", &line, &column) != 2 || what == std::string::npos)
+        return ": " + errors;
+    const auto end = errors.find('\n', what + 3);
+    return fmt::format("(ligne {}, colonne {}) : {}", line, column, errors.substr(what + 3, end - what - 3));
 }
 
 Json::StreamWriter& jsonWriter()
@@ -73,6 +98,16 @@ utils::json::JsonValue readJson(const PaParams& params, int n)
     Json::Value value;
     std::string errors;
     jsonReader().parse(text.data(), text.data() + text.size(), &value, &errors);
+    return utils::json::JsonValue(std::move(value));
+}
+
+utils::json::JsonValue readWholeJson(const PaParams& params, int n)
+{
+    const std::string text = readTextUtf8(params, n);
+    Json::Value value;
+    std::string errors;
+    if (!text.empty() && !wholeJsonReader().parse(text.data(), text.data() + text.size(), &value, &errors))
+        throw PluginException(fmt::format("JSON invalide {}", firstJsonError(errors)), -1);
     return utils::json::JsonValue(std::move(value));
 }
 

@@ -37,10 +37,38 @@ Status statusOf(const Apdu& response, std::string_view failure)
 
 bool accepted(Status status) { return status.is(0x90, 0x00) || status.sw1 == 0x61; }
 
-void select(const Transmit& transmit, const Apdu& command, std::string_view step, std::string_view selected)
+// The card within the reading's limits: each command is counted and sent only while time is left.
+class BoundedCard {
+public:
+    BoundedCard(const Transmit& transmit, const MonotonicClock& now, ReadLimits limits)
+        : transmit_(transmit), now_(now), limits_(limits), start_(now())
+    {
+    }
+
+    // `failure` names the step in the error a reached limit raises.
+    Apdu send(const Apdu& command, std::string_view failure)
+    {
+        if (sent_ >= limits_.commands)
+            throw std::runtime_error(fmt::format("{}: lecture arrêtée après {} commandes", failure, sent_));
+        if (now_() - start_ >= limits_.time)
+            throw std::runtime_error(fmt::format("{}: lecture arrêtée après {} s", failure,
+                                                 std::chrono::duration<double>(limits_.time).count()));
+        ++sent_;
+        return transmit_(command);
+    }
+
+private:
+    const Transmit& transmit_;
+    const MonotonicClock& now_;
+    ReadLimits limits_;
+    std::chrono::steady_clock::time_point start_;
+    std::size_t sent_ = 0;
+};
+
+void select(BoundedCard& card, const Apdu& command, std::string_view step, std::string_view selected)
 {
     const std::string failure = fmt::format("{} échoué", step);
-    const Status status = statusOf(transmit(command), failure);
+    const Status status = statusOf(card.send(command, failure), failure);
     if (!accepted(status))
         throw std::runtime_error(fmt::format("{}: SW={}", failure, status.text()));
     logger::info("{}", selected);
@@ -52,7 +80,7 @@ Apdu readBinaryCommand(std::size_t offset, std::uint8_t expected)
             expected};
 }
 
-std::string readBinary(const Transmit& transmit)
+std::string readBinary(BoundedCard& card)
 {
     std::string content;
     std::size_t offset = 0;
@@ -63,7 +91,7 @@ std::string readBinary(const Transmit& transmit)
             throw std::runtime_error(fmt::format("{}: offset au-delà de {}", failure, kLastOffset));
         const Apdu command = readBinaryCommand(offset, expected);
         logger::info("NFC:READ P1={} P2={} Ne={}", command[2], command[3], expected);
-        const Apdu response = transmit(command);
+        const Apdu response = card.send(command, failure);
         const Status status = statusOf(response, failure);
         const std::size_t received = response.size() - 2;
         logger::info("NFC:RCV {} SW1={} SW2={}", received, status.sw1, status.sw2);
@@ -76,6 +104,10 @@ std::string readBinary(const Transmit& transmit)
         } else if (status.sw1 == 0x6C && status.sw2 != 0 && status.sw2 != expected) {
             // The card names the length it has; asking again for the same one would never end.
             expected = status.sw2;
+        } else if (status.is(0x62, 0x82)) {
+            // ISO 7816-4's end of file reached before Ne bytes: what came is valid and is the file's end.
+            content.append(response.begin(), response.begin() + static_cast<std::ptrdiff_t>(received));
+            break;
         } else if (status.is(0x6B, 0x00)) {
             break;
         } else {
@@ -88,11 +120,12 @@ std::string readBinary(const Transmit& transmit)
 
 } // namespace
 
-std::string readApcvFile(const Transmit& transmit)
+std::string readApcvFile(const Transmit& transmit, const MonotonicClock& now, ReadLimits limits)
 {
-    select(transmit, kSelectApplication, "SELECT APPLICATION", "NFC:Application sélectionnée");
-    select(transmit, kSelectFile, "SELECT FILE", "NFC:Fichier sélectionné");
-    return readBinary(transmit);
+    BoundedCard card(transmit, now, limits);
+    select(card, kSelectApplication, "SELECT APPLICATION", "NFC:Application sélectionnée");
+    select(card, kSelectFile, "SELECT FILE", "NFC:Fichier sélectionné");
+    return readBinary(card);
 }
 
 } // namespace sc

@@ -9,11 +9,6 @@
 
 namespace sc {
 
-std::string contactlessDataText(std::string_view bytes)
-{
-    return utils::isValidUtf8(bytes) ? std::string(bytes) : utils::latin1ToUtf8(bytes);
-}
-
 Json::Value readContactless(const PcscSystem& system, const std::string& reader, std::int32_t timeoutMs)
 {
     try {
@@ -22,10 +17,11 @@ Json::Value readContactless(const PcscSystem& system, const std::string& reader,
         if (!card.waitForCard(reader, timeoutMs))
             return answers::json::status("timeout");
         card.connect(reader);
-        const std::string content = readApcvFile([&card](const Apdu& command) { return card.transmit(command); });
+        const std::string content =
+            readApcvFile([&card](const Apdu& command) { return card.transmit(command); }, system.now);
         card.releaseCard();
         Json::Value answer = answers::json::status("ok");
-        answer["data"] = contactlessDataText(content);
+        answer["data"] = utils::bytesAsText(content);
         return answer;
     } catch (const std::exception& e) {
         Json::Value answer = answers::json::status("error");

@@ -8,16 +8,11 @@
 
 #include <cstdint>
 #include <string>
-#include <string_view>
 
 namespace sc {
 
 // {"status":"ok","data":text}, {"status":"timeout"} or {"status":"error","message":"PCSC Error : ..."}.
 // Nothing of the service is held afterwards.
 Json::Value readContactless(const PcscSystem& system, const std::string& reader, std::int32_t timeoutMs);
-
-// The bytes as the answer's text: unchanged when they are valid UTF-8, otherwise each byte becomes the
-// character of the same value, so that the host can always recover them.
-std::string contactlessDataText(std::string_view bytes);
 
 } // namespace sc

@@ -12,18 +12,23 @@ using std::chrono::milliseconds;
 // not turn that into a busy loop.
 constexpr milliseconds kShortestSlice{1};
 
+milliseconds since(const MonotonicClock& clock, std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration_cast<milliseconds>(clock() - start);
+}
+
 } // namespace
 
-std::string readCode(const ReadByte& read, ReadTimes times, const MonotonicClock& clock)
+ScannedCode readCode(const ReadByte& read, ReadTimes times, const MonotonicClock& clock, CodeLimits limits)
 {
     const milliseconds wait = std::max(times.wait, milliseconds(0));
     const milliseconds gap = std::max(times.gap, milliseconds(0));
     const auto start = clock();
-    std::string code;
+    ScannedCode code;
     unsigned char byte = 0;
 
     for (;;) {
-        const milliseconds left = wait - std::chrono::duration_cast<milliseconds>(clock() - start);
+        const milliseconds left = wait - since(clock, start);
         if (left <= milliseconds(0))
             return code;
         const platform::SerialRead result = read(std::max(std::min(left, gap), kShortestSlice), byte);
@@ -32,11 +37,29 @@ std::string readCode(const ReadByte& read, ReadTimes times, const MonotonicClock
         if (result == platform::SerialRead::Byte)
             break;
     }
-    code += static_cast<char>(byte);
+    code.bytes += static_cast<char>(byte);
 
-    while (code.size() < kMaxCodeLength && read(gap, byte) == platform::SerialRead::Byte)
-        code += static_cast<char>(byte);
-    return code;
+    const auto first = clock();
+    for (;;) {
+        if (code.bytes.size() >= limits.length) {
+            code.cut = Cut::Length;
+            return code;
+        }
+        const milliseconds left = limits.time - since(clock, first);
+        if (left <= milliseconds(0)) {
+            code.cut = Cut::Time;
+            return code;
+        }
+        const milliseconds slice = std::min(gap, left);
+        const platform::SerialRead result = read(slice, byte);
+        if (result != platform::SerialRead::Byte) {
+            // A silence shorter than the gap does not end a code: the time did.
+            if (result == platform::SerialRead::Nothing && slice < gap)
+                code.cut = Cut::Time;
+            return code;
+        }
+        code.bytes += static_cast<char>(byte);
+    }
 }
 
 } // namespace serial

@@ -14,17 +14,28 @@ namespace serial {
 using ReadByte = std::function<platform::SerialRead(std::chrono::milliseconds timeout, unsigned char& byte)>;
 using MonotonicClock = std::function<std::chrono::steady_clock::time_point()>;
 
-// Longer than any 2D code; a device that never falls silent cannot hold the host for ever.
-inline constexpr std::size_t kMaxCodeLength = 65536;
-
 struct ReadTimes {
     std::chrono::milliseconds wait; // for the first byte, from the start of the read
     std::chrono::milliseconds gap;  // of silence that ends the code
 };
 
-// The bytes of one code, empty when nothing came within the wait. A failed read ends the code with what
-// was read before it. Negative times count as zero.
-std::string readCode(const ReadByte& read, ReadTimes times,
-                     const MonotonicClock& clock = std::chrono::steady_clock::now);
+// A device that never falls silent cannot hold the host for ever. The longest 2D codes hold about 3 KB,
+// which take 3 s at 9600 baud.
+struct CodeLimits {
+    std::size_t length = 65536;
+    std::chrono::milliseconds time{10000}; // from the first byte
+};
+
+// Why a code ended before the line fell silent.
+enum class Cut { None, Length, Time };
+
+struct ScannedCode {
+    std::string bytes; // empty when nothing came within the wait
+    Cut cut = Cut::None;
+};
+
+// One code. A failed read ends it with what was read before it. Negative times count as zero.
+ScannedCode readCode(const ReadByte& read, ReadTimes times,
+                     const MonotonicClock& clock = std::chrono::steady_clock::now, CodeLimits limits = {});
 
 } // namespace serial

@@ -8,6 +8,7 @@
 #include "serial/classification.h"
 #include "serial/code_reader.h"
 #include "serial/commands.h"
+#include "utils/encoding.h"
 
 #include <fmt/format.h>
 
@@ -20,9 +21,23 @@ Json::Value openFailure(std::int32_t code)
     return answer;
 }
 
+// A code cut short is answered as read, with a warning: the host must not take it for the whole code.
+Json::Value cutCode(Json::Value answer, serial::Cut cut, const serial::CodeLimits& limits)
+{
+    const std::string message =
+        cut == serial::Cut::Length
+            ? fmt::format("Code tronqué après {} octets", limits.length)
+            : fmt::format("Code tronqué après {} s de lecture", std::chrono::duration<double>(limits.time).count());
+    logger::warn("{}", message);
+    answer["status"] = "warn";
+    answer["message"] = message;
+    return answer;
+}
+
 Json::Value readSerialCode(const std::string& portName, serial::ReadTimes times)
 {
-    std::string code;
+    const serial::CodeLimits limits;
+    serial::ScannedCode code;
     {
         platform::SerialPort port;
         const platform::SerialOpenResult opened = port.open(portName);
@@ -32,11 +47,12 @@ Json::Value readSerialCode(const std::string& portName, serial::ReadTimes times)
         }
         code = serial::readCode(
             [&port](std::chrono::milliseconds timeout, unsigned char& byte) { return port.readByte(timeout, byte); },
-            times);
+            times, std::chrono::steady_clock::now, limits);
     } // the port is closed before the answer is built
-    if (code.empty())
+    if (code.bytes.empty())
         return answers::json::status("timeout");
-    return serial::classifyCode(std::move(code));
+    Json::Value answer = serial::classifyCode(utils::bytesAsText(code.bytes));
+    return code.cut == serial::Cut::None ? answer : cutCode(std::move(answer), code.cut, limits);
 }
 
 } // namespace

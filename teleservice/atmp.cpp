@@ -131,7 +131,8 @@ void ATMP::appendAssure(pugi::xml_node certificat) const
     appendSorties(assure, beneficiaire);
     if (const auto reprise = beneficiaire.find("ArretDeTravail", "RepriseActivite"))
         appendText(assure.append_child("urn5:RepriseActivite"), "urn5:Date",
-                   isoFromDayFirst(input::textOf(*reprise), "Beneficiaire/ArretDeTravail/RepriseActivite"));
+                   isoFromDayFirst(input::textOf(*reprise, "ArretDeTravail/RepriseActivite"),
+                                   "Beneficiaire/ArretDeTravail/RepriseActivite"));
 }
 
 void ATMP::appendSoins(pugi::xml_node certificat) const

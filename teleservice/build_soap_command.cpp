@@ -6,5 +6,5 @@
 
 void LibKavo_BuildSoap(PaParams params)
 {
-    host::answerText(params, teleservice::buildRequest(host::readJson(params, 1)).envelope);
+    host::answerText(params, teleservice::buildRequest(host::readWholeJson(params, 1)).envelope);
 }

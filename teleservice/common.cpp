@@ -25,6 +25,16 @@ void Common::setInput(const utils::json::JsonAbstract& json) { input = json.copy
 
 std::string Common::buildEnvelope()
 {
+    try {
+        return buildDocument();
+    } catch (const input::InvalidValue& invalid) {
+        const auto path = input::memberPath(*input.get(), invalid.value());
+        throw PluginException(path ? invalid.messageFor(*path) : invalid.what(), -1);
+    }
+}
+
+std::string Common::buildDocument()
+{
     document.reset();
     pugi::xml_node envelope = document.append_child("soap:Envelope");
     declareNamespaces(envelope);

@@ -23,7 +23,8 @@ public:
     Common& operator=(const Common&) = delete;
 
     // The whole request as UTF-8 text, built again from scratch on every call: the same time stamp, new
-    // identifiers and assertions.
+    // identifiers and assertions. An input value the request cannot carry fails with PluginException
+    // naming the member by its whole path.
     virtual std::string buildEnvelope();
     // Appends the service's request element to soap:Body.
     virtual void buildBody(pugi::xml_node body) = 0;
@@ -61,6 +62,7 @@ protected:
     bool withContexteBAM = true;
 
 private:
+    std::string buildDocument();
     // The first children shared by both insurance contexts; answers ctxbam:COUVERTURE.
     pugi::xml_node appendContexteBAMStart(pugi::xml_node contexte);
     void appendSecurity(pugi::xml_node header, const std::string& security);

@@ -28,7 +28,7 @@ Json::Value hriAnswer(const std::string& reply)
 
 void LibKavo_ExecuteTeleservice(PaParams params)
 {
-    const teleservice::Request request = teleservice::buildRequest(host::readJson(params, 1));
+    const teleservice::Request request = teleservice::buildRequest(host::readWholeJson(params, 1));
     logger::debug("SOAP à envoyer : {}", request.envelope);
     transport::prepareDumpFolder(request.type);
 

@@ -8,6 +8,7 @@
 #include "teleservice/dmt.h"
 #include "teleservice/hri.h"
 #include "teleservice/imt.h"
+#include "teleservice/input.h"
 
 #include <fmt/format.h>
 
@@ -51,7 +52,7 @@ std::string readTeleserviceType(const utils::json::JsonAbstract& input)
     const auto kavo = extras && isObjectOrNull(extras->get()) ? extras->find("Kavo") : std::nullopt;
     if (!kavo)
         throw PluginException("Le type de Kavo n'est pas precisé dans \"Extras/Kavo\"", -1);
-    return kavo->asString();
+    return input::textOf(*kavo, "Extras/Kavo");
 }
 
 std::unique_ptr<Common> createTeleservice(const std::string& type, const Collaborators& collaborators)

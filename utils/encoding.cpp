@@ -92,8 +92,7 @@ std::string utf16ToUtf8(std::u16string_view text)
     out.reserve(text.size());
     for (size_t i = 0; i < text.size(); ++i) {
         char32_t unit = text[i];
-        if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-            text[i + 1] <= 0xDFFF) {
+        if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
             char32_t low = text[++i];
             appendUtf8(out, 0x10000 + ((unit & 0x3FF) << 10) + (low & 0x3FF));
         } else {
@@ -135,6 +134,11 @@ std::string latin1ToUtf8(std::string_view bytes)
     for (const char byte : bytes)
         appendUtf8(out, static_cast<unsigned char>(byte));
     return out;
+}
+
+std::string bytesAsText(std::string_view bytes)
+{
+    return isValidUtf8(bytes) ? std::string(bytes) : latin1ToUtf8(bytes);
 }
 
 std::string encodeBase64(std::span<const std::uint8_t> bytes)

@@ -22,6 +22,9 @@ std::u16string utf8ToUtf16(std::string_view text);
 bool isValidUtf8(std::string_view text);
 // Each byte becomes the character of the same value (U+0000 to U+00FF), in UTF-8.
 std::string latin1ToUtf8(std::string_view bytes);
+// A device's bytes as text: unchanged when they are valid UTF-8, otherwise each byte becomes the
+// character of the same value, so that the host can always recover them and no byte swallows another.
+std::string bytesAsText(std::string_view bytes);
 
 std::string encodeBase64(std::span<const std::uint8_t> bytes);
 std::string encodeBase64(std::string_view bytes);

@@ -36,6 +36,19 @@ Bytes ApcvCard::answer(const Bytes& command)
     }
 }
 
+// The answer to a right selection: the scenario's, else 90 00 after the control information when the
+// card gives it and P2 asks for it (P2 0C asks for none).
+Bytes ApcvCard::selected(const Bytes& command, const std::optional<Bytes>& forced, const Bytes& information) const
+{
+    if (forced)
+        return *forced;
+    Bytes response;
+    if (scenario_.fileControlInformation && (command[3] & 0x0C) != 0x0C)
+        response = information;
+    response.insert(response.end(), kOk.begin(), kOk.end());
+    return response;
+}
+
 Bytes ApcvCard::select(const Bytes& command)
 {
     if (command[2] == 0x04) {
@@ -43,12 +56,25 @@ Bytes ApcvCard::select(const Bytes& command)
                           std::equal(kAid.begin(), kAid.end(), command.begin() + 5);
         applicationSelected_ = ours;
         fileSelected_ = false;
-        return ours ? scenario_.selectApplication.value_or(kOk) : status(0x6A, 0x82);
+        if (!ours)
+            return status(0x6A, 0x82);
+        // FCI: the application's name.
+        Bytes information{0x6F, static_cast<std::uint8_t>(kAid.size() + 2), 0x84,
+                          static_cast<std::uint8_t>(kAid.size())};
+        information.insert(information.end(), kAid.begin(), kAid.end());
+        return selected(command, scenario_.selectApplication, information);
     }
     if (command[2] == 0x02) {
         // The application's one data file.
         fileSelected_ = applicationSelected_;
-        return applicationSelected_ ? scenario_.selectFile.value_or(kOk) : status(0x6A, 0x82);
+        if (!applicationSelected_)
+            return status(0x6A, 0x82);
+        // FCP: the file's size and a transparent file's descriptor.
+        const auto size = scenario_.file.size();
+        const Bytes information{
+            0x62, 0x07, 0x80, 0x02, static_cast<std::uint8_t>(size >> 8), static_cast<std::uint8_t>(size & 0xFF),
+            0x82, 0x01, 0x01};
+        return selected(command, scenario_.selectFile, information);
     }
     return status(0x6A, 0x86);
 }
@@ -70,10 +96,11 @@ Bytes ApcvCard::readBinary(const Bytes& command)
     }
     const std::string& file = scenario_.file;
     if (offset >= file.size())
-        return status(0x6B, 0x00);
+        return scenario_.pastEndStatus;
     const std::size_t length = std::min<std::size_t>(expected, file.size() - offset);
     Bytes response(file.begin() + offset, file.begin() + offset + static_cast<std::ptrdiff_t>(length));
-    response.insert(response.end(), kOk.begin(), kOk.end());
+    const Bytes& end = length < expected ? scenario_.shortReadStatus : kOk;
+    response.insert(response.end(), end.begin(), end.end());
     return response;
 }
 

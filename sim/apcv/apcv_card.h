@@ -3,6 +3,8 @@
 
 #include "sim/apcv/scenario.h"
 
+#include <optional>
+
 namespace sim::apcv {
 
 class ApcvCard {
@@ -16,6 +18,7 @@ public:
 
 private:
     Bytes select(const Bytes& command);
+    Bytes selected(const Bytes& command, const std::optional<Bytes>& forced, const Bytes& information) const;
     Bytes readBinary(const Bytes& command);
 
     Scenario& scenario_;

@@ -36,6 +36,15 @@ std::optional<Bytes> optionalResponse(JsonObject& object, const std::string& key
     return response;
 }
 
+// Two status bytes.
+std::optional<Bytes> status(JsonObject& object, const std::string& key)
+{
+    auto bytes = optionalResponse(object, key);
+    if (bytes && bytes->size() != 2)
+        throw ScenarioError(object.where(key) + ": two status bytes are expected");
+    return bytes;
+}
+
 ForcedRead parseRead(const Json::Value& value, const std::string& where)
 {
     JsonObject object(value, where);
@@ -117,6 +126,9 @@ Scenario parseScenario(const Json::Value& value)
         throw ScenarioError(root.where("file") + ": larger than READ BINARY can address");
     scenario.selectApplication = optionalResponse(root, "select_application");
     scenario.selectFile = optionalResponse(root, "select_file");
+    scenario.shortReadStatus = status(root, "short_read_status").value_or(scenario.shortReadStatus);
+    scenario.pastEndStatus = status(root, "past_end_status").value_or(scenario.pastEndStatus);
+    scenario.fileControlInformation = root.flag("file_control_information", false);
     scenario.reads = parseReads(root);
     scenario.insertAfterMs = static_cast<unsigned>(root.integer("insert_after_ms", 0, 0, kMaxMs));
     scenario.removeAfterReads = optionalCount(root, "remove_after_reads", 1, std::numeric_limits<int>::max());

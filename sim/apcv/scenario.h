@@ -27,6 +27,10 @@ struct Scenario {
     std::string file;
     std::optional<Bytes> selectApplication; // the response to the right AID; default 90 00
     std::optional<Bytes> selectFile;        // the response once the application is selected; default 90 00
+    // ISO 7816-4 ways of ending the file and answering selections, which some cards have.
+    Bytes shortReadStatus{0x90, 0x00};   // of a read that gives fewer bytes than asked: the file's last chunk
+    Bytes pastEndStatus{0x6B, 0x00};     // of a read at or past the file's end, without data
+    bool fileControlInformation = false; // selections that ask for it get the file's control parameters
     std::vector<ForcedRead> reads;
     unsigned insertAfterMs = 0;
     std::optional<unsigned> removeAfterReads; // the first insertion ends after that many READ BINARY

@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -74,6 +75,10 @@ bool VpcdLink::receiveExactly(std::uint8_t* buffer, std::size_t size)
         const ssize_t got = recv(socket_, buffer + done, size - done, 0);
         if (got <= 0)
             return false;
+        // vpcd writes a frame's length and its bytes apart: a delayed acknowledgement would hold the
+        // bytes back some 40 ms per command.
+        const int quick = 1;
+        setsockopt(socket_, IPPROTO_TCP, TCP_QUICKACK, &quick, sizeof quick);
         done += static_cast<std::size_t>(got);
     }
     return true;

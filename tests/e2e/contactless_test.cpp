@@ -10,6 +10,7 @@
 #include <json/value.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -158,6 +159,141 @@ TEST_F(Contactless, A6CAnswerRepeatsTheReadWithTheLengthItGives)
     };
     EXPECT_EQ(std::vector<std::string>(lines.begin() + 2, lines.end()), reads);
 }
+
+// Text of exactly `size` bytes of UTF-8, characters of two, three and four bytes among them, so that
+// reads of 255 bytes cut some of them in two.
+std::string utf8Text(std::size_t size)
+{
+    const std::string pattern = "Assur\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80 Vitale ";
+    std::string text;
+    while (text.size() + pattern.size() <= size)
+        text += pattern;
+    return text + std::string(size - text.size(), '.');
+}
+
+// How a card ends its file and answers selections: as our phones do (90 00 on the last, short, read and
+// 6B 00 past the end) or in ISO 7816-4's other ways; and vsmartcard's own emulator, an independent card.
+struct CardKind {
+    const char* name;
+    const char* options; // of the scenario
+    bool vicc = false;
+};
+
+const CardKind kCardKinds[] = {
+    {"ends_with_9000", ""},
+    {"ends_with_6282", R"("short_read_status": "6282")"},
+    {"ends_with_6282_without_data", R"("past_end_status": "6282")"},
+    {"iso_with_control_information",
+     R"("short_read_status": "6282", "past_end_status": "6282", "file_control_information": true)"},
+    {"vicc", "", true},
+};
+
+struct FileCase {
+    CardKind card;
+    std::size_t size;
+    bool binary;
+};
+
+void PrintTo(const FileCase& c, std::ostream* out)
+{
+    *out << c.card.name << " " << c.size << (c.binary ? " binary" : " utf8");
+}
+
+std::string fileCaseName(const ::testing::TestParamInfo<FileCase>& info)
+{
+    return std::string(info.param.card.name) + "_" + std::to_string(info.param.size) +
+           (info.param.binary ? "_binary" : "_utf8");
+}
+
+std::vector<FileCase> fileCases()
+{
+    std::vector<FileCase> cases;
+    for (const CardKind& card : kCardKinds)
+        for (const std::size_t size : {300u, 510u, 1000u})
+            for (const bool binary : {true, false})
+                cases.push_back({card, size, binary});
+    return cases;
+}
+
+class ContactlessFile : public Contactless, public ::testing::WithParamInterface<FileCase> {};
+
+TEST_P(ContactlessFile, IsReadWholeWhicheverWayTheCardEndsIt)
+{
+    const FileCase& c = GetParam();
+    const std::string file = c.binary ? fileBytes(c.size) : utf8Text(c.size);
+    std::optional<VirtualCard> ours;
+    std::optional<ViccCard> vicc;
+    if (c.card.vicc)
+        vicc.emplace(reader, file);
+    else
+        ours.emplace(reader, scenarioWithFile(file, c.card.options));
+    const Json::Value answer = run({call(31, kReader, 5000)}).json(0);
+    ASSERT_EQ(answer["status"], "ok") << compact(answer) << (vicc ? vicc->errors() : ours->errors());
+    if (c.binary)
+        EXPECT_EQ(bytesOf(answer["data"].asString()), file);
+    else
+        EXPECT_EQ(answer["data"].asString(), file);
+    const auto lines = nfcLines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "INFO : NFC:Lecture terminée : " + std::to_string(c.size) + " octets");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cards, ContactlessFile, ::testing::ValuesIn(fileCases()), fileCaseName);
+
+TEST_F(Contactless, A6282AnswerEndsTheFileWithItsData)
+{
+    const std::string file = fileBytes(300);
+    VirtualCard card(reader, scenarioWithFile(file, R"("short_read_status": "6282")"));
+    const auto result = run({call(31, kReader, 5000)});
+    EXPECT_EQ(bytesOf(result.json(0)["data"].asString()), file);
+    const auto lines = nfcLines();
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(lines.end() - 3, lines.end()),
+              (std::vector<std::string>{"INFO : NFC:READ P1=0 P2=255 Ne=255", "INFO : NFC:RCV 45 SW1=98 SW2=130",
+                                        "INFO : NFC:Lecture terminée : 300 octets"}));
+}
+
+// Cards that never end their file: the reading stops at its limit on the commands sent (or, on a machine
+// slow enough, on its time) and the card is released.
+struct EndlessCase {
+    const char* name;
+    const char* reads;
+    const char* offset; // where the reading stopped when it reached the count
+};
+
+class ContactlessEndless : public Contactless, public ::testing::WithParamInterface<EndlessCase> {};
+
+TEST_P(ContactlessEndless, StopsAtTheReadingsLimit)
+{
+    VirtualCard card(reader, scenarioWithFile(fileBytes(600), GetParam().reads));
+    const auto result = run({call(31, kReader, 5000)});
+    const Json::Value answer = result.json(0);
+    const std::string message = answer["message"].asString();
+    EXPECT_TRUE(message == std::string("PCSC Error : READ BINARY échoué à offset ") + GetParam().offset +
+                               ": lecture arrêtée après 512 commandes" ||
+                message.ends_with(": lecture arrêtée après 15 s"))
+        << compact(answer);
+    const auto trace = card.trace();
+    EXPECT_LE(std::count_if(trace.begin(), trace.end(), [](const auto& line) { return line.starts_with("Apdu"); }),
+              512);
+    EXPECT_EQ(trace.back(), "PowerOff") << "released";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cards, ContactlessEndless,
+    ::testing::Values(EndlessCase{"6C_lengths_in_turn",
+                                  R"("read_binary": [{"offset": 0, "expected": 255, "response": "6C10"},
+                                                     {"offset": 0, "expected": 16, "response": "6C20"},
+                                                     {"offset": 0, "expected": 32, "response": "6C10"}])",
+                                  "0"},
+                      EndlessCase{"6C_FF_then_6C_10",
+                                  R"("read_binary": [{"offset": 0, "expected": 255, "response": "6C10"},
+                                                     {"offset": 0, "expected": 16, "response": "6CFF"}])",
+                                  "0"},
+                      // Asked for 255 bytes it names one, then gives the file a byte per read.
+                      EndlessCase{"one_byte_at_a_time",
+                                  R"("read_binary": [{"offset": 0, "expected": 255, "response": "6C01"}])", "509"}),
+    [](const auto& info) { return info.param.name; });
 
 struct RefusalCase {
     const char* name;

@@ -83,8 +83,10 @@ INSTANTIATE_TEST_SUITE_P(Codes, ScannedCode,
                                                                       "\r"},
                                            CodeCase{"gs1", "]d2" + kGtin + kGs + "10ABC" + kGs + "17250131\r"},
                                            CodeCase{"gs1_unparsed", kGtin + "99XYZ\r"},
-                                           // Bytes that are no UTF-8 still make a JSON answer.
-                                           CodeCase{"latin1_byte", "CAF\xC9\r"}),
+                                           // Bytes that are no UTF-8 still make a JSON answer, each byte
+                                           // a character, none swallowing the bytes after it.
+                                           CodeCase{"latin1_byte", "CAF\xC9\r"},
+                                           CodeCase{"gs1_after_a_byte_that_is_no_utf8", "]d2\xE8" + kGtin + "\r"}),
                          [](const auto& info) { return info.param.name; });
 
 TEST_F(SerialScanner, ASilenceLongerThanTheGapEndsTheCode)
@@ -95,6 +97,31 @@ TEST_F(SerialScanner, ASilenceLongerThanTheGapEndsTheCode)
         line.send("SECOND");
     });
     EXPECT_EQ(compact(result.json(0)), R"({"raw":"FIRST","status":"ok","type":"unknown"})");
+}
+
+TEST_F(SerialScanner, ACodeCutAtItsLongestSaysSo)
+{
+    const HostResult result = readCode([](PseudoTerminal& line) { line.send(std::string(65536 + 100, 'x')); });
+    const Json::Value answer = result.json(0);
+    EXPECT_EQ(answer["status"], "warn");
+    EXPECT_EQ(answer["message"], "Code tronqué après 65536 octets");
+    EXPECT_EQ(answer["raw"].asString(), std::string(65536, 'x'));
+    EXPECT_EQ(count(session.log(), "WARN : Code tronqué après 65536 octets"), 1u);
+}
+
+// One byte every 80 ms with a gap of 250 ms: the line never falls silent.
+TEST_F(SerialScanner, AScannerThatNeverFallsSilentIsCutAfterTenSeconds)
+{
+    auto pending = std::async(std::launch::async,
+                              [&] { return run({call(kReadSerialCode, scanner.port().string(), kLongWait, kGap)}); });
+    ASSERT_TRUE(scanner.waitUntilConfigured(kConfigurationLimit));
+    const auto start = std::chrono::steady_clock::now();
+    while (pending.wait_for(80ms) != std::future_status::ready && std::chrono::steady_clock::now() - start < 60s)
+        scanner.send("x");
+    const Json::Value answer = pending.get().json(0);
+    EXPECT_EQ(answer["status"], "warn");
+    EXPECT_EQ(answer["message"], "Code tronqué après 10 s de lecture");
+    EXPECT_EQ(answer["type"], "unknown");
 }
 
 TEST_F(SerialScanner, NothingWithinTheWaitIsATimeOut)
@@ -132,7 +159,7 @@ TEST_F(SerialScanner, OpenFailuresAnswerTheirCode)
               "Unable to open serial port error : " + std::to_string(10000 + ENOTTY));
     // The log tells which call failed and why.
     EXPECT_EQ(count(session.log(), "WARN : Ouverture du port série /dev/kavo-no-such-port impossible (9000) : "
-                                           "open: No such file or directory"),
+                                   "open: No such file or directory"),
               1u);
 }
 

@@ -170,6 +170,35 @@ TEST(TeleserviceSelection, UnknownEmptyOrMissingTypesAnswerTheirMessage)
     EXPECT_EQ(result.answer(6), errorText(missing)) << "the empty text is no input";
 }
 
+// Input the request cannot carry is refused before anything touches the card, the member named: a NUL
+// would cut the value short, a control character or U+FFFF would make a document no parser reads, and
+// JSON that does not parse as a whole would be read as far as it goes.
+TEST_F(CardRequest, InputTheRequestCannotCarryIsRefused)
+{
+    const auto withIssuer = [](const std::string& issuer) {
+        return inputText("hri", [&](Json::Value& input) { input["Extras"]["Emetteur"] = issuer; });
+    };
+    const std::string whole = inputText("hri");
+    const auto result =
+        session_.run({call(11, withIssuer(std::string("123\0<evil/>", 12))), call(11, withIssuer("Cabinet\x01")),
+                      call(11, withIssuer("Cabinet\xef\xbf\xbf")),
+                      call(11, inputText("hri", [](Json::Value& input) { input["Beneficiaire"]["Rang"] = 1; })),
+                      call(11, whole.substr(0, whole.size() - 2)), call(11, whole + " {}"), storePin(),
+                      call(5, whole.substr(0, whole.size() - 2)), call(11, R"({"Extras": {"Kavo": ["HRI"]}})")});
+    const std::string issuer = "Valeur invalide pour \\\"Extras/Emetteur\\\" : ";
+    EXPECT_EQ(result.answer(0), errorText(issuer + "caractère U+0000 interdit en XML."));
+    EXPECT_EQ(result.answer(1), errorText(issuer + "caractère U+0001 interdit en XML."));
+    EXPECT_EQ(result.answer(2), errorText(issuer + "caractère U+FFFF interdit en XML."));
+    EXPECT_EQ(result.answer(3), errorText("Valeur invalide pour \\\"Beneficiaire/Rang\\\" : un texte est attendu."));
+    const std::string truncated = "JSON invalide (ligne 1, colonne " + std::to_string(whole.size() - 1) + ") : ";
+    EXPECT_EQ(result.answer(4), errorText(truncated + "Missing ',' or '}' in object declaration"));
+    EXPECT_EQ(result.answer(5), errorText("JSON invalide (ligne 1, colonne " + std::to_string(whole.size() + 2) +
+                                          ") : Extra non-whitespace after JSON value."));
+    EXPECT_EQ(result.answer(7), result.answer(4)) << "command 5 reads its input as command 11 does";
+    EXPECT_EQ(result.answer(8),
+              errorText("Valeur invalide pour \\\"Extras/Kavo\\\" : un texte ou un nombre est attendu."));
+}
+
 // The Vitale card "123456789012" asked in the resource "Vitale", with MICA answering as the case says.
 struct VitaleCase {
     const char* name;

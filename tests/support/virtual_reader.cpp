@@ -51,4 +51,15 @@ std::vector<std::string> VirtualCard::trace() const { return lines(readFile(dir_
 
 std::string VirtualCard::errors() const { return readFile(dir_ / "card.err"); }
 
+ViccCard::ViccCard(const VirtualReader& reader, const std::string& file) : dir_("kavo-vicc")
+{
+    writeFile(dir_ / "file.bin", file);
+    card_ = std::make_unique<BackgroundProcess>(std::vector<std::string>{KAVO_TEST_VICC_CARD, "--port",
+                                                                         std::to_string(reader.port()), "--file",
+                                                                         (dir_ / "file.bin").string()},
+                                                dir_ / "card.out", dir_ / "card.err");
+}
+
+std::string ViccCard::errors() const { return readFile(dir_ / "card.err"); }
+
 } // namespace testing_support

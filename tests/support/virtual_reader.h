@@ -1,7 +1,8 @@
 #pragma once
 // A contactless reader for the end-to-end tests: pcscd with the vpcd driver on a socket of its own
 // (kavo-test-pcscd), and the virtual apCV card (apcv-card) put in its reader from a scenario
-// (sim/README.md). Both are stopped by their destructors.
+// (sim/README.md), or vsmartcard's own emulator holding the same application (tests/pcsc/vicc-apcv).
+// All are stopped by their destructors.
 
 #include "tests/support/host_runner.h"
 #include "tests/support/process.h"
@@ -38,6 +39,20 @@ public:
     // The card's trace: "Inserted", "PowerOn", "Apdu command=\"...\" length=N status=\"9000\"", ...
     std::vector<std::string> trace() const;
     // What the card program wrote on standard error (scenario errors).
+    std::string errors() const;
+
+private:
+    TempDir dir_;
+    std::unique_ptr<BackgroundProcess> card_;
+};
+
+// vsmartcard's vicc (type iso7816) with the Vitale application holding `file`: 62 82 on the last short
+// read, 6B 00 past the end, control information on selections that ask for it.
+class ViccCard {
+public:
+    ViccCard(const VirtualReader& reader, const std::string& file);
+
+    // What vicc wrote on standard error.
     std::string errors() const;
 
 private:

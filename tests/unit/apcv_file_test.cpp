@@ -17,6 +17,16 @@
 namespace {
 
 using sc::Apdu;
+using namespace std::chrono_literals;
+
+// A clock that moves only when a test moves it.
+struct TestClock {
+    std::chrono::steady_clock::time_point now{};
+    sc::MonotonicClock function()
+    {
+        return [this] { return now; };
+    }
+};
 
 struct Exchange {
     std::string command; // hexadecimal, blanks ignored
@@ -110,7 +120,13 @@ protected:
         return lines;
     }
 
+    std::string read(const sc::Transmit& card, sc::ReadLimits limits = {})
+    {
+        return sc::readApcvFile(card, clock_.function(), limits);
+    }
+
     testing_support::TempDir dir_;
+    TestClock clock_;
 };
 
 class ApcvFile : public ApcvReading, public ::testing::WithParamInterface<ReadCase> {};
@@ -119,7 +135,7 @@ TEST_P(ApcvFile, FollowsTheCardsAnswers)
 {
     ScriptedCard card(GetParam().script);
     try {
-        const std::string content = sc::readApcvFile(std::ref(card));
+        const std::string content = read(std::ref(card));
         EXPECT_TRUE(GetParam().error.empty()) << "expected " << GetParam().error;
         EXPECT_EQ(content, fileOf(GetParam().size));
     } catch (const std::runtime_error& e) {
@@ -136,6 +152,15 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"multiple_of_255_ends_on_6B00",
                  selected({{"00B00000FF", chunk(0, 255)}, {"00B000FFFF", chunk(255, 255)}, {"00B001FEFF", "6B00"}}),
                  510, ""},
+        // ISO 7816-4 cards end the file with 62 82, the data of the last read valid.
+        ReadCase{"6282_with_the_last_chunk",
+                 selected({{"00B00000FF", chunk(0, 255)}, {"00B000FFFF", chunk(255, 45, "6282")}}), 300, ""},
+        ReadCase{"6282_without_data_where_the_file_ends",
+                 selected({{"00B00000FF", chunk(0, 255)}, {"00B000FFFF", chunk(255, 255)}, {"00B001FEFF", "6282"}}),
+                 510, ""},
+        ReadCase{"6282_with_a_whole_chunk", selected({{"00B00000FF", chunk(0, 255, "6282")}}), 255, ""},
+        ReadCase{"6281_is_refused", selected({{"00B00000FF", chunk(0, 255)}, {"00B000FFFF", chunk(255, 45, "6281")}}),
+                 0, "READ BINARY échoué à offset 255: SW=62 81"},
         ReadCase{"6C_repeats_the_read_with_its_length",
                  selected({{"00B00000FF", "6C10"},
                            {"00B0000010", chunk(0, 16)},
@@ -179,7 +204,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ApcvReading, LogsEachReadAndTheTotal)
 {
     ScriptedCard card(selected({{"00B00000FF", "6C10"}, {"00B0000010", chunk(0, 16)}, {"00B0001010", chunk(16, 2)}}));
-    sc::readApcvFile(std::ref(card));
+    read(std::ref(card));
     EXPECT_EQ(nfcLines(), (std::vector<std::string>{
                               "NFC:Application sélectionnée",
                               "NFC:Fichier sélectionné",
@@ -207,13 +232,97 @@ TEST_F(ApcvReading, StopsWhereReadBinaryCannotAddressTheFile)
         return response;
     };
     try {
-        sc::readApcvFile(endless);
+        read(endless);
         ADD_FAILURE() << "no failure";
     } catch (const std::runtime_error& e) {
         EXPECT_STREQ(e.what(), "READ BINARY échoué à offset 32895: offset au-delà de 32767");
     }
     ASSERT_EQ(offsets.size(), 129u);
     EXPECT_EQ(offsets.back(), 32640u) << "P1 carries the offset's high byte";
+}
+
+struct EndlessCase {
+    const char* name;
+    // The answer to each READ BINARY, by the command's Ne.
+    Apdu (*answer)(std::uint8_t expected);
+    std::chrono::milliseconds perCommand; // how long the card takes to answer
+    std::string error;
+    std::size_t commands; // sent before the reading stopped, both selections included
+};
+
+class ApcvEndless : public ApcvReading, public ::testing::WithParamInterface<EndlessCase> {};
+
+// Cards that never end their file, or answer ever so slowly: the reading stops at its limits.
+TEST_P(ApcvEndless, StopsAtTheReadingsLimits)
+{
+    std::size_t commands = 0;
+    const auto card = [this, &commands](const Apdu& command) {
+        ++commands;
+        clock_.now += GetParam().perCommand;
+        return command[1] == 0xA4 ? Apdu{0x90, 0x00} : GetParam().answer(command[4]);
+    };
+    try {
+        read(card);
+        ADD_FAILURE() << "no failure";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(e.what(), GetParam().error);
+    }
+    EXPECT_EQ(commands, GetParam().commands);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cards, ApcvEndless,
+    ::testing::Values(EndlessCase{"6C_lengths_in_turn",
+                                  [](std::uint8_t expected) {
+                                      return Apdu{0x6C, expected == 0x10 ? std::uint8_t{0x20} : std::uint8_t{0x10}};
+                                  },
+                                  1ms, "READ BINARY échoué à offset 0: lecture arrêtée après 512 commandes", 512},
+                      EndlessCase{"6C_FF_then_6C_10",
+                                  [](std::uint8_t expected) {
+                                      return Apdu{0x6C, expected == 0xFF ? std::uint8_t{0x10} : std::uint8_t{0xFF}};
+                                  },
+                                  1ms, "READ BINARY échoué à offset 0: lecture arrêtée après 512 commandes", 512},
+                      // Asked for 255 bytes it names one, then gives one byte per read.
+                      EndlessCase{"one_byte_at_a_time",
+                                  [](std::uint8_t expected) {
+                                      return expected == 1 ? Apdu{0x41, 0x90, 0x00} : Apdu{0x6C, 0x01};
+                                  },
+                                  1ms, "READ BINARY échoué à offset 509: lecture arrêtée après 512 commandes", 512},
+                      EndlessCase{"a_second_per_answer",
+                                  [](std::uint8_t expected) {
+                                      Apdu response(expected, 0x41);
+                                      response.insert(response.end(), {0x90, 0x00});
+                                      return response;
+                                  },
+                                  1s, "READ BINARY échoué à offset 3315: lecture arrêtée après 15 s", 15}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(ApcvReading, ALimitReachedDuringTheSelectionsNamesThem)
+{
+    const auto slow = [this](const Apdu&) {
+        clock_.now += 20s;
+        return Apdu{0x90, 0x00};
+    };
+    try {
+        read(slow);
+        ADD_FAILURE() << "no failure";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "SELECT FILE échoué: lecture arrêtée après 15 s");
+    }
+}
+
+// The limits bound the reading, not a large file a card delivers in good time.
+TEST_F(ApcvReading, ALargeFileOfASlowCardIsReadWithinTheLimits)
+{
+    constexpr std::size_t kSize = 30000;
+    const auto card = [this](const Apdu& command) {
+        clock_.now += 100ms;
+        if (command[1] == 0xA4)
+            return Apdu{0x90, 0x00};
+        const std::size_t offset = command[2] * 256u + command[3];
+        return offset >= kSize ? Apdu{0x6B, 0x00} : hex(chunk(offset, std::min<std::size_t>(255, kSize - offset)));
+    };
+    EXPECT_EQ(read(card), fileOf(kSize));
 }
 
 } // namespace

@@ -338,31 +338,6 @@ INSTANTIATE_TEST_SUITE_P(Protocols, ContactlessProtocol,
                                            ProtocolCase{2, "Connecté avec protocole T=1"},
                                            ProtocolCase{0x10000, "Connecté avec protocole T=1"}));
 
-struct DataCase {
-    const char* name;
-    std::string bytes;
-    std::string text;
-};
-
-class ContactlessData : public ::testing::TestWithParam<DataCase> {};
-
-TEST_P(ContactlessData, KeepsTheBytesRecoverable)
-{
-    EXPECT_EQ(sc::contactlessDataText(GetParam().bytes), GetParam().text);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Texts, ContactlessData,
-    ::testing::Values(DataCase{"ascii", "Vitale", "Vitale"},
-                      DataCase{"utf8_unchanged", "Assur\xc3\xa9 \xe2\x82\xac", "Assur\xc3\xa9 \xe2\x82\xac"},
-                      DataCase{"nul_kept", std::string("a\0b", 3), std::string("a\0b", 3)},
-                      DataCase{"latin1_byte", "Assur\xe9", "Assur\xc3\xa9"},
-                      DataCase{"binary_bytes", std::string("\x00\x80\xff", 3), std::string("\x00\xc2\x80\xc3\xbf", 5)},
-                      DataCase{"truncated_sequence", "\xc3", "\xc3\x83"},
-                      DataCase{"encoded_surrogate", "\xed\xa0\x80", "\xc3\xad\xc2\xa0\xc2\x80"},
-                      DataCase{"replacement_character_is_text", "\xef\xbf\xbd", "\xef\xbf\xbd"}),
-    [](const auto& info) { return info.param.name; });
-
 // The service's reader list as it may come: well formed, empty, or cut short without its last NULs.
 TEST(ReaderNames, ReadWithinTheListsBytes)
 {

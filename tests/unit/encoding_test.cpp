@@ -15,10 +15,7 @@ struct Utf16Case {
 
 class Utf16ToUtf8 : public ::testing::TestWithParam<Utf16Case> {};
 
-TEST_P(Utf16ToUtf8, Converts)
-{
-    EXPECT_EQ(utils::utf16ToUtf8(GetParam().utf16), GetParam().utf8);
-}
+TEST_P(Utf16ToUtf8, Converts) { EXPECT_EQ(utils::utf16ToUtf8(GetParam().utf16), GetParam().utf8); }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Utf16ToUtf8,
@@ -27,7 +24,9 @@ INSTANTIATE_TEST_SUITE_P(
                       Utf16Case{"three_bytes", u"\u20ac", "\xe2\x82\xac"},
                       Utf16Case{"highest_bmp", u"\uffff", "\xef\xbf\xbf"},
                       Utf16Case{"surrogate_pair", u"\U0001F600", "\xf0\x9f\x98\x80"},
-                      Utf16Case{"pair_between_text", u"a\U00010000b", "a\xf0\x90\x80\x80" "b"},
+                      Utf16Case{"pair_between_text", u"a\U00010000b",
+                                "a\xf0\x90\x80\x80"
+                                "b"},
                       // Unpaired surrogates stand for themselves, as three-byte sequences.
                       Utf16Case{"lone_low_surrogate", std::u16string(1, char16_t(0xDC00)), "\xed\xb0\x80"},
                       Utf16Case{"lone_high_at_end", std::u16string(1, char16_t(0xD83D)), "\xed\xa0\xbd"}),
@@ -41,25 +40,32 @@ struct Utf8Case {
 
 class Utf8ToUtf16 : public ::testing::TestWithParam<Utf8Case> {};
 
-TEST_P(Utf8ToUtf16, Converts)
-{
-    EXPECT_EQ(utils::utf8ToUtf16(GetParam().utf8), GetParam().utf16);
-}
+TEST_P(Utf8ToUtf16, Converts) { EXPECT_EQ(utils::utf8ToUtf16(GetParam().utf8), GetParam().utf16); }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, Utf8ToUtf16,
-    ::testing::Values(Utf8Case{"empty", "", u""}, Utf8Case{"ascii", "Kavo", u"Kavo"},
-                      Utf8Case{"accents", "Cr\xc3\xa9" "teil", u"Cr\u00e9teil"},
-                      Utf8Case{"euro", "\xe2\x82\xac", u"\u20ac"},
-                      Utf8Case{"astral_becomes_pair", "\xf0\x9f\x98\x80", u"\U0001F600"},
-                      Utf8Case{"highest_code_point", "\xf4\x8f\xbf\xbf", u"\U0010FFFF"},
-                      // Malformed input is repaired, never read past its end.
-                      Utf8Case{"stray_continuation", "a\x80" "b", u"a\ufffd" "b"},
-                      Utf8Case{"truncated_at_end", "a\xe2\x82", u"a\ufffd"},
-                      Utf8Case{"truncated_before_ascii", "\xe2" "ab", u"\ufffd" "ab"},
-                      Utf8Case{"overlong", "\xc0\xaf", u"\ufffd"},
-                      Utf8Case{"invalid_lead", "\xff", u"\ufffd"}),
-    [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, Utf8ToUtf16,
+                         ::testing::Values(Utf8Case{"empty", "", u""}, Utf8Case{"ascii", "Kavo", u"Kavo"},
+                                           Utf8Case{"accents",
+                                                    "Cr\xc3\xa9"
+                                                    "teil",
+                                                    u"Cr\u00e9teil"},
+                                           Utf8Case{"euro", "\xe2\x82\xac", u"\u20ac"},
+                                           Utf8Case{"astral_becomes_pair", "\xf0\x9f\x98\x80", u"\U0001F600"},
+                                           Utf8Case{"highest_code_point", "\xf4\x8f\xbf\xbf", u"\U0010FFFF"},
+                                           // Malformed input is repaired, never read past its end.
+                                           Utf8Case{"stray_continuation",
+                                                    "a\x80"
+                                                    "b",
+                                                    u"a\ufffd"
+                                                    "b"},
+                                           Utf8Case{"truncated_at_end", "a\xe2\x82", u"a\ufffd"},
+                                           Utf8Case{"truncated_before_ascii",
+                                                    "\xe2"
+                                                    "ab",
+                                                    u"\ufffd"
+                                                    "ab"},
+                                           Utf8Case{"overlong", "\xc0\xaf", u"\ufffd"},
+                                           Utf8Case{"invalid_lead", "\xff", u"\ufffd"}),
+                         [](const auto& info) { return info.param.name; });
 
 TEST(Utf16RoundTrip, EveryPlaneSurvives)
 {
@@ -100,6 +106,34 @@ TEST(Latin1ToUtf8, EveryByteBecomesItsCharacter)
         EXPECT_EQ(units[static_cast<std::size_t>(byte)], byte);
 }
 
+struct DataCase {
+    const char* name;
+    std::string bytes;
+    std::string text;
+};
+
+class BytesAsText : public ::testing::TestWithParam<DataCase> {};
+
+// Device bytes (a contactless card's file, a scanned code) as the host gets them.
+TEST_P(BytesAsText, KeepsTheBytesRecoverable) { EXPECT_EQ(utils::bytesAsText(GetParam().bytes), GetParam().text); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Devices, BytesAsText,
+    ::testing::Values(DataCase{"ascii", "Vitale", "Vitale"},
+                      DataCase{"utf8_unchanged", "Assur\xc3\xa9 \xe2\x82\xac", "Assur\xc3\xa9 \xe2\x82\xac"},
+                      DataCase{"nul_kept", std::string("a\0b", 3), std::string("a\0b", 3)},
+                      DataCase{"latin1_byte", "Assur\xe9", "Assur\xc3\xa9"},
+                      DataCase{"binary_bytes", std::string("\x00\x80\xff", 3), std::string("\x00\xc2\x80\xc3\xbf", 5)},
+                      DataCase{"truncated_sequence", "\xc3", "\xc3\x83"},
+                      DataCase{"encoded_surrogate", "\xed\xa0\x80", "\xc3\xad\xc2\xa0\xc2\x80"},
+                      DataCase{"replacement_character_is_text", "\xef\xbf\xbd", "\xef\xbf\xbd"},
+                      DataCase{"a_lead_byte_eats_nothing_after_it",
+                               "]d2\xe8"
+                               "0103",
+                               "]d2\xc3\xa8"
+                               "0103"}),
+    [](const auto& info) { return info.param.name; });
+
 struct Base64Case {
     const char* name;
     std::string bytes;
@@ -108,10 +142,7 @@ struct Base64Case {
 
 class Base64 : public ::testing::TestWithParam<Base64Case> {};
 
-TEST_P(Base64, Encodes)
-{
-    EXPECT_EQ(utils::encodeBase64(GetParam().bytes), GetParam().text);
-}
+TEST_P(Base64, Encodes) { EXPECT_EQ(utils::encodeBase64(GetParam().bytes), GetParam().text); }
 
 TEST_P(Base64, DecodesBack)
 {

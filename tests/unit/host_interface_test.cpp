@@ -2,6 +2,7 @@
 // the set-text call's engine block, the manifest written from the command table.
 
 #include "core/host.h"
+#include "core/plugin_exception.h"
 #include "platform/guarded_memory.h"
 #include "plugin/commands.h"
 #include "plugin/manifest.h"
@@ -83,6 +84,44 @@ TEST(Parameters, NothingPastTheDeclaredOnesIsRead)
     EXPECT_EQ(host::readInteger(params, 2), 0);
     EXPECT_EQ(host::readTextUtf8(params, 3), "");
 }
+
+struct WholeJsonCase {
+    const char* name;
+    std::u16string text;
+    std::string error; // empty: it parses
+};
+
+class WholeJson : public ::testing::TestWithParam<WholeJsonCase> {};
+
+// A JSON parameter read as a whole: what follows the value, or a value cut short, is no JSON.
+TEST_P(WholeJson, ParsesOrSaysWhereItFails)
+{
+    std::u16string units = GetParam().text;
+    host::TextValue text{static_cast<std::int32_t>(units.size()), units.data(), 0, 0};
+    void* parameters[] = {&text};
+    const PaParams params{parameters, nullptr, nullptr, 1};
+    try {
+        const utils::json::JsonValue value = host::readWholeJson(params, 1);
+        EXPECT_EQ(GetParam().error, "");
+        EXPECT_EQ(value.get()->isNull(), GetParam().text.empty());
+    } catch (const PluginException& e) {
+        EXPECT_EQ(e.message(), GetParam().error);
+        EXPECT_EQ(e.code(), -1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, WholeJson,
+    ::testing::Values(WholeJsonCase{"empty_is_null", u"", ""}, WholeJsonCase{"object", u"{\"a\": [1]}", ""},
+                      WholeJsonCase{"white_space_after", u"{}\n\t ", ""},
+                      WholeJsonCase{"cut_short", u"{\"a\": [1",
+                                    "JSON invalide (ligne 1, colonne 9) : Missing ',' or ']' in array declaration"},
+                      WholeJsonCase{"text_after", u"{}\n}",
+                                    "JSON invalide (ligne 2, colonne 1) : Extra non-whitespace after JSON value."},
+                      WholeJsonCase{
+                          "white_space_only", u"  ",
+                          "JSON invalide (ligne 1, colonne 3) : Syntax error: value, object or array expected."}),
+    [](const auto& info) { return info.param.name; });
 
 TEST(GuardedMemoryDeathTest, ReadingPastTheEndFaults)
 {

@@ -26,11 +26,13 @@ class SimulatedLine {
 public:
     explicit SimulatedLine(std::vector<Arrival> arrivals) : arrivals_(arrivals.begin(), arrivals.end()) {}
 
-    std::string read(serial::ReadTimes times)
+    serial::ScannedCode scan(serial::ReadTimes times, serial::CodeLimits limits = {})
     {
         return serial::readCode([this](milliseconds timeout, unsigned char& byte) { return readByte(timeout, byte); },
-                                times, [this] { return std::chrono::steady_clock::time_point(now_); });
+                                times, [this] { return std::chrono::steady_clock::time_point(now_); }, limits);
     }
+    std::string read(serial::ReadTimes times) { return scan(times).bytes; }
+    milliseconds now() const { return now_; }
 
     std::vector<milliseconds> timeouts; // of every read, in order
 
@@ -128,8 +130,35 @@ TEST(ReadCode, ANegativeGapCountsAsZeroAndTheFirstByteIsNotPolledWithoutWaiting)
 
 TEST(ReadCode, ALineThatNeverFallsSilentEndsTheCodeAtItsLongest)
 {
-    SimulatedLine line(burst(0ms, std::string(serial::kMaxCodeLength + 10, 'x')));
-    EXPECT_EQ(line.read(kTimes).size(), serial::kMaxCodeLength);
+    constexpr std::size_t kLongest = serial::CodeLimits{}.length;
+    SimulatedLine line(burst(0ms, std::string(kLongest + 10, 'x')));
+    const serial::ScannedCode code = line.scan(kTimes, {.length = kLongest, .time = 1h});
+    EXPECT_EQ(code.bytes.size(), kLongest);
+    EXPECT_EQ(code.cut, serial::Cut::Length);
+}
+
+// One byte every 80 ms with a gap of 100 ms would never end before the longest code (87 minutes).
+TEST(ReadCode, ALineThatNeverFallsSilentEndsTheCodeAfterItsTime)
+{
+    std::vector<Arrival> trickle;
+    for (int i = 0; i < 1000; ++i)
+        trickle.push_back({milliseconds(500 + 80 * i), 'x'});
+    SimulatedLine line(trickle);
+    const serial::ScannedCode code = line.scan(kTimes);
+    EXPECT_EQ(code.cut, serial::Cut::Time);
+    EXPECT_EQ(code.bytes.size(), 126u);
+    EXPECT_EQ(line.now(), 10500ms) << "the first byte and the code's ten seconds";
+}
+
+TEST(ReadCode, ACodeEndedBySilenceOrFailureIsWhole)
+{
+    SimulatedLine silent(burst(10ms, "AB"));
+    EXPECT_EQ(silent.scan(kTimes).cut, serial::Cut::None);
+    SimulatedLine failed(burst(10ms, "AB") + std::vector<Arrival>{{20ms, {}}});
+    EXPECT_EQ(failed.scan(kTimes).cut, serial::Cut::None);
+    SimulatedLine exact(burst(10ms, "ABCD"));
+    EXPECT_EQ(exact.scan(kTimes, {.length = 4, .time = 1h}).cut, serial::Cut::Length)
+        << "the longest code is taken as cut: the line was not heard to fall silent";
 }
 
 } // namespace

@@ -140,6 +140,14 @@ Json::Value parsedJson(const std::string& text)
 }
 
 const std::string kMissing = "json at_unwrap: no value at ";
+
+std::string invalid(const std::string& member, const std::string& fault)
+{
+    return "Valeur invalide pour \"" + member + "\" : " + fault + ".";
+}
+
+// The issuer, which every request carries, with `text` inside.
+Change issuerWith(const std::string& text) { return setMember("Extras", "Emetteur", "Cabinet " + text + " Test"); }
 const std::string kNoName =
     "Nom du bénéficiaire absent : renseignez \"Beneficiaire/Nom\" ou \"Beneficiaire/Nom_naissance\".";
 
@@ -157,7 +165,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"hri_without_centre", "HRI", "hri", without("MedicoAdmin", "Centre"),
                     kMissing + "MedicoAdmin.Centre."},
         FailureCase{"hri_rank_as_a_number", "HRI", "hri", setMember("Beneficiaire", "Rang", 1),
-                    "in Json::Value::asCString(): requires stringValue"},
+                    "Valeur invalide pour \"Beneficiaire/Rang\" : un texte est attendu.", -1},
         FailureCase{"ald_without_rpps", "ALD", "ald", without("PS", "RPPS"), kMissing + "PS.RPPS."},
         FailureCase{"ald_without_fund", "ALD", "ald", without("MedicoAdmin", "Organisme"),
                     kMissing + "MedicoAdmin.Organisme."},
@@ -200,8 +208,45 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{
             "atmp_without_findings", "ATMP", "atmp",
             [](Json::Value& input) { input["Beneficiaire"]["ArretDeTravail"].removeMember("DetailConstatation"); },
-            kMissing + "DetailConstatation."}),
+            kMissing + "DetailConstatation."},
+        // Texts XML 1.0 cannot carry: the library would write "&#01;" or the character itself, and a NUL
+        // would cut the value short.
+        FailureCase{"issuer_with_u0001", "HRI", "hri", issuerWith("\x01"),
+                    invalid("Extras/Emetteur", "caractère U+0001 interdit en XML"), -1},
+        FailureCase{"issuer_with_u000b", "AAT1", "aat1", issuerWith("\x0b"),
+                    invalid("Extras/Emetteur", "caractère U+000B interdit en XML"), -1},
+        FailureCase{"issuer_with_u001f", "DMT", "dmt", issuerWith("\x1f"),
+                    invalid("Extras/Emetteur", "caractère U+001F interdit en XML"), -1},
+        FailureCase{"issuer_with_ufffe", "HRI", "hri", issuerWith("\xef\xbf\xbe"),
+                    invalid("Extras/Emetteur", "caractère U+FFFE interdit en XML"), -1},
+        FailureCase{"issuer_with_uffff", "HRI", "hri", issuerWith("\xef\xbf\xbf"),
+                    invalid("Extras/Emetteur", "caractère U+FFFF interdit en XML"), -1},
+        FailureCase{"issuer_with_a_lone_surrogate", "HRI", "hri", issuerWith("\xed\xa0\x80"),
+                    invalid("Extras/Emetteur", "caractère U+D800 interdit en XML"), -1},
+        FailureCase{"issuer_with_a_byte_that_is_no_utf8", "HRI", "hri", issuerWith("\xff"),
+                    invalid("Extras/Emetteur", "texte mal codé"), -1},
+        FailureCase{"number_with_a_nul", "HRI", "hri", setMember("Assure", "NSS", std::string("123\0<evil/>", 12)),
+                    invalid("Assure/NSS", "caractère U+0000 interdit en XML"), -1},
+        // Values of another type, named by their whole path.
+        FailureCase{"dmt_card_type_as_an_object", "DMT", "dmt",
+                    setMember("MedicoAdmin", "Type_carte", Json::objectValue),
+                    invalid("MedicoAdmin/Type_carte", "un texte ou un nombre est attendu"), -1},
+        FailureCase{"aat4_illness_class_as_a_number", "AAT4", "aat4",
+                    setArret("Maladie", parsedJson(R"([{"Classe":"A"},{"Classe":2}])")),
+                    invalid("Beneficiaire/ArretDeTravail/Maladie[1]/Classe", "un texte est attendu"), -1},
+        FailureCase{"aat4_illness_as_a_text", "AAT4", "aat4", setArret("Maladie", parsedJson(R"(["A"])")),
+                    invalid("Beneficiaire/ArretDeTravail/Maladie[0]", "un objet est attendu"), -1},
+        FailureCase{"hri_insured_as_a_text", "HRI", "hri", [](Json::Value& input) { input["Assure"] = "x"; },
+                    invalid("Assure", "un objet est attendu"), -1}),
     [](const auto& info) { return info.param.name; });
+
+// What XML 1.0 allows goes through: tab, line feed, U+FFFD and characters beyond U+FFFF.
+TEST_F(Envelope, TextsXmlAllowsAreSentUnchanged)
+{
+    const std::string issuer = "Cabinet\tTest\n\xef\xbf\xbd \xf0\x9f\x98\x80";
+    const auto document = parsed(build("HRI", "hri", setMember("Extras", "Emetteur", issuer)));
+    EXPECT_EQ(textAt(document, "//ctxlps:Emetteur"), issuer);
+}
 
 struct ChoiceCase {
     const char* name;
