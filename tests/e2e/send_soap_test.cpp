@@ -9,8 +9,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <regex>
+#include <thread>
 
 namespace {
 
@@ -398,6 +405,75 @@ TEST_F(SendSoap, SecondFailedHandshakeIsFinal)
     const auto messages = log();
     EXPECT_EQ(count(messages, kFallback), 1u);
     EXPECT_EQ(count(messages, "ERROR: Erreur curl: SSL connect error"), 1u);
+}
+
+
+// A named pipe where the host names a client file. A thread lets go at once any reader the plug-in would
+// block in open() (it gets an end of file), so that such a plug-in fails the test instead of hanging it.
+class NamedPipe {
+public:
+    explicit NamedPipe(std::filesystem::path path) : path_(std::move(path))
+    {
+        if (::mkfifo(path_.c_str(), 0600) != 0)
+            throw std::runtime_error("mkfifo " + path_.string());
+        watcher_ = std::thread([this] {
+            while (!stop_) {
+                const int fd = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK);
+                if (fd >= 0) {
+                    opened_ = true;
+                    ::close(fd);
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        });
+    }
+    ~NamedPipe()
+    {
+        stop_ = true;
+        watcher_.join();
+    }
+    NamedPipe(const NamedPipe&) = delete;
+    NamedPipe& operator=(const NamedPipe&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+    bool opened() const { return opened_; }
+
+private:
+    std::filesystem::path path_;
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> opened_{false};
+    std::thread watcher_;
+};
+
+TEST_F(SendSoap, ClientFilesMustBeRegularFiles)
+{
+    const TempDir folder("kavo-fifo");
+    const NamedPipe certificate(folder / "client.p12");
+    const NamedPipe key(folder / "client.key");
+    std::filesystem::create_directory(folder / "dossier.p12");
+    struct Case {
+        std::string options;
+        std::string message;
+        std::string logLine;
+    };
+    const std::vector<Case> cases = {
+        {mutual(member("cert", certificate.path()) + ", " + member("password", kClientP12Password)),
+         "Le certificat client n'est pas un fichier ordinaire",
+         "ERROR: Certificate " + certificate.path().string() + " is not a regular file"},
+        {mutual(member("cert", insurerPki() / "client.pem") + ", " + member("key", key.path())),
+         "PEM: La clé n'est pas un fichier ordinaire", "ERROR: Key " + key.path().string() + " is not a regular file"},
+        {mutual(member("cert", folder / "dossier.p12") + ", " + member("password", kClientP12Password)),
+         "Le certificat client n'est pas un fichier ordinaire",
+         "ERROR: Certificate " + (folder / "dossier.p12").string() + " is not a regular file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options);
+        EXPECT_EQ(last(send(url({}, "mutual"), c.options)), errorText(c.message));
+        EXPECT_EQ(count(log(), c.logLine), 1u);
+    }
+    EXPECT_FALSE(certificate.opened());
+    EXPECT_FALSE(key.opened());
+    EXPECT_TRUE(received().empty());
 }
 
 } // namespace
