@@ -8,6 +8,7 @@
 #include "transport/curl_calls.h"
 #include "transport/dump_files.h"
 #include "transport/gzip.h"
+#include "transport/https_url.h"
 #include "transport/option_chain.h"
 #include "utils/file.h"
 #include "utils/number.h"
@@ -71,6 +72,17 @@ Timeout requestTimeout()
     }
     logger::info("Timeout : {}", *text);
     return {utils::parseInt(*text), "timeout"};
+}
+
+// The parameter "URL", else the insurer's endpoint; anything but https is refused before it is used.
+std::string endpointUrl()
+{
+    std::string url = parameters::findParameter("URL").value_or(kDefaultEndpoint);
+    if (!isHttpsUrl(url)) {
+        logger::error("URL refusée, https seulement : {}", url);
+        throw PluginException(notHttpsText(url), -1);
+    }
+    return url;
 }
 
 } // namespace
@@ -155,12 +167,12 @@ void SoapHttpClient::perform(const std::optional<core::MutualTls>& mutualTls, co
     body_.clear();
     headers_.clear();
     status_ = 0;
+    const std::string url = endpointUrl();
     const DumpFiles dumps(dumpFolder, dumpStamp(core::now()));
     dumps.request(request_);
 
     CURL* handle = handle_->get();
     OptionChain options(handle);
-    const std::string url = parameters::findParameter("URL").value_or(kDefaultEndpoint);
     options.text(CURL_OPTION(CURLOPT_URL), url.c_str(), "url.data()")
         .number(CURL_OPTION(CURLOPT_VERBOSE), 1, "1L")
         .number(CURL_OPTION(CURLOPT_POST), 1, "1L");

@@ -39,8 +39,8 @@ public:
     void setRequest(std::string request) { request_ = std::move(request); }
     // Posts the request on the handle set up before; dump files go to `dumpFolder` unless it is empty.
     // Throws PluginException "La reponse du web service est vide" when no body came back (an option that
-    // did not take means no transfer), and the failures of the client certificate and the "Timeout"
-    // parameter before anything is sent.
+    // did not take means no transfer), and, before anything is sent, PluginException for a URL that is not
+    // https and the failures of the client certificate and the "Timeout" parameter.
     void perform(const std::optional<core::MutualTls>& mutualTls, const std::filesystem::path& dumpFolder);
 
     const std::string& answerBody() const { return body_; }

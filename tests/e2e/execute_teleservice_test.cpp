@@ -109,6 +109,16 @@ INSTANTIATE_TEST_SUITE_P(
                               "Paramètre XML : Valeur ns3:DetailDePrestation manquante ou non trouve."}),
     [](const auto& info) { return info.param.name; });
 
+TEST_F(ExecuteTeleservice, PlainHttpUrlIsRefused)
+{
+    const std::string url = cardInsurer().pkiUrl("valid", marker_) + "/lps";
+    const HostResult result = session_.run({call(kSetCode, "", card_.card().pin()), call(kSetParameter, "URL", url),
+                                            call(kExecuteTeleservice, input("imt"))});
+    EXPECT_EQ(result.answer(2),
+              errorText("L'adresse du web service doit commencer par https:// : " + url + " est refusée."));
+    EXPECT_TRUE(cardInsurer().received(marker_).empty());
+}
+
 TEST_F(ExecuteTeleservice, DumpsTheExchangeInTheServicesFolder)
 {
     const HostResult result = execute(input("imt"));

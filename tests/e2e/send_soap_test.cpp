@@ -408,6 +408,35 @@ TEST_F(SendSoap, SecondFailedHandshakeIsFinal)
 }
 
 
+// The signed assertion and the patient's data never leave but over TLS, and a local file is no answer.
+class NotHttpsUrl : public SendSoap, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(NotHttpsUrl, IsRefusedBeforeAnythingLeaves)
+{
+    const std::string kind = GetParam();
+    const std::string target =
+        kind == "plain_http" ? insurer().pkiUrl("valid", marker_) + "/lps" // records what it gets
+        : kind == "file"     ? std::string("file:///etc/hostname")
+                             : url().substr(std::string("https://").size()); // libcurl would guess http://
+    EXPECT_EQ(last(send(target)), errorText("L'adresse du web service doit commencer par https:// : " + target +
+                                            " est refusée."));
+    EXPECT_TRUE(received().empty());
+    const auto lines = log();
+    EXPECT_EQ(count(lines, "ERROR: URL refusée, https seulement : " + target), 1u);
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("INFO : Connexion à"); }),
+              0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Urls, NotHttpsUrl, ::testing::Values("plain_http", "file", "no_scheme"),
+                         [](const auto& info) { return std::string(info.param); });
+
+TEST_F(SendSoap, SchemeInCapitalsIsStillHttps)
+{
+    const std::string target = url();
+    const HostResult result = send("HTTPS" + target.substr(5));
+    EXPECT_EQ(result.json(1)["status"], "ok") << last(result);
+}
+
 // A named pipe where the host names a client file. A thread lets go at once any reader the plug-in would
 // block in open() (it gets an end of file), so that such a plug-in fails the test instead of hanging it.
 class NamedPipe {
