@@ -205,8 +205,59 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.send_header("Content-Length", str(len(body)))
         self.send_header("Connection", "close")
         self.end_headers()
-        self.wfile.write(body)
         self.close_connection = True
+        try:
+            self.wfile.write(body)
+        except OSError:
+            pass  # a client that refuses a body too large leaves before its end
+
+    def send_endless(self, status, headers):
+        """A chunked body that never ends, until the client leaves (or 256 MiB went)."""
+        self.send_response(status)
+        for name, value in headers:
+            self.send_header(name, value)
+        self.send_header("Transfer-Encoding", "chunked")
+        self.end_headers()
+        chunk = b"<!-- " + b"x" * 65526 + b" -->"
+        framed = b"%x\r\n" % len(chunk) + chunk + b"\r\n"
+        self.close_connection = True
+        try:
+            for _ in range(4096):
+                self.wfile.write(framed)
+        except OSError:
+            pass
+
+    def send_misbehaving(self, status, body, headers, options):
+        """The answer as the options spoil it: "close_after" or "stall_after" bytes then the connection
+        closed or silent, "transfer=chunked" in chunks of 1 KiB (cut ones lack the last chunk)."""
+        chunked = options.get("transfer") == "chunked"
+        stop = options.get("close_after", options.get("stall_after"))
+        stop = len(body) if stop is None else int(stop)
+        self.send_response(status)
+        for name, value in headers:
+            self.send_header(name, value)
+        if chunked:
+            self.send_header("Transfer-Encoding", "chunked")
+        else:
+            self.send_header("Content-Length", str(len(body)))
+        self.send_header("Connection", "close")
+        self.end_headers()
+        self.close_connection = True
+        sent = body[:stop]
+        try:
+            if chunked:
+                for start in range(0, len(sent), 1024):
+                    piece = sent[start:start + 1024]
+                    self.wfile.write(b"%x\r\n" % len(piece) + piece + b"\r\n")
+                if stop >= len(body):
+                    self.wfile.write(b"0\r\n\r\n")
+            else:
+                self.wfile.write(sent)
+            self.wfile.flush()
+            if "stall_after" in options:
+                time.sleep(30)
+        except OSError:
+            pass
 
     def record(self, body):
         self.server.recorder.record({
@@ -245,12 +296,22 @@ class Handler(http.server.BaseHTTPRequestHandler):
             answer, status = soap_fault(rejected.subcode, rejected.reason), 500
         if options.get("body") == "empty":
             answer = b""
+        if "pad" in options:
+            # A comment after the root element keeps the document whole and the answer the same.
+            missing = int(options["pad"]) - len(answer) - len(b"<!--  -->")
+            answer += b"<!-- " + b"x" * max(missing, 0) + b" -->"
+        if "cut" in options:
+            answer = answer[:int(options["cut"])]
         headers = [("Content-Type", "application/soap+xml; charset=utf-8")]
         encoding = options.get("encoding")
         if encoding == "gzip":
-            answer = gzip.compress(answer)
+            answer = gzip.compress(answer, compresslevel=6)
         if encoding in ("gzip", "corrupt-gzip"):
             headers.append(("Content-Encoding", "gzip"))
+        if options.get("body") == "endless":
+            return self.send_endless(status, headers)
+        if any(name in options for name in ("close_after", "stall_after", "transfer")):
+            return self.send_misbehaving(status, answer, headers, options)
         self.send(status, answer, headers)
 
 
