@@ -1,8 +1,8 @@
 #pragma once
 // The transport layer's piece of the process-wide state (core/process.h): the SOAP client and its
 // handle, the dump-file sub-folder, the CA chain check the client runs before it trusts its CA file
-// (installed at start-up by the plug-in, which knows the certificates layer), and the limits of every
-// exchange.
+// (installed at start-up by the plug-in, which knows the certificates layer, with what that check
+// remembers of its last failed download), and the limits of every exchange.
 
 #include "transport/curl_calls.h"
 #include "transport/limits.h"
