@@ -4,6 +4,8 @@
 
 #include <fmt/format.h>
 
+#include <cstdint>
+#include <set>
 #include <stdexcept>
 
 namespace certificates {
@@ -20,15 +22,34 @@ std::vector<sslpp::Certificate> selfSigned(const std::vector<sslpp::Certificate>
     return roots;
 }
 
-// The first certificate of the body that does not verify, with the reason; none when all do.
-std::optional<std::string> untrustedCertificate(const sslpp::Pkcs7& body, const sslpp::TrustStore& anchors,
+// The first certificate that does not verify, with the reason; none when all do.
+std::optional<std::string> untrustedCertificate(const std::vector<sslpp::Certificate>& certificates,
+                                                const sslpp::TrustStore& anchors,
                                                 const std::vector<sslpp::Certificate>& pool, std::time_t now)
 {
-    for (const sslpp::Certificate& certificate : body.certificates()) {
+    for (const sslpp::Certificate& certificate : certificates) {
         if (const auto reason = anchors.verify(certificate, pool, now))
             return fmt::format("{}: {}", certificate.subjectName().oneLine(), *reason);
     }
     return std::nullopt;
+}
+
+using Der = std::vector<std::uint8_t>;
+
+// A body's authorities, each once; what is left out is counted in `merged`.
+std::vector<sslpp::Certificate> distinctAuthorities(const sslpp::Pkcs7& body, MergedBundles& merged)
+{
+    std::vector<sslpp::Certificate> kept;
+    std::set<Der> seen;
+    for (sslpp::Certificate& certificate : body.certificates()) {
+        if (!certificate.authority())
+            merged.notAuthorities.push_back(certificate.subjectName().oneLine());
+        else if (!seen.insert(certificate.der()).second)
+            ++merged.duplicates;
+        else
+            kept.push_back(std::move(certificate));
+    }
+    return kept;
 }
 
 } // namespace
@@ -56,39 +77,52 @@ std::vector<sslpp::Certificate> trustAnchors(const std::optional<std::string>& r
 
 MergedBundles mergeBundles(const std::vector<std::string>& bodies, const sslpp::TrustStore& anchors, std::time_t now)
 {
-    std::vector<std::optional<sslpp::Pkcs7>> read;
+    MergedBundles merged;
+    // Each body's authorities once, and all of them once as the pool the chains are built through.
+    std::vector<std::optional<std::vector<sslpp::Certificate>>> read;
     std::vector<sslpp::Certificate> pool;
+    std::set<Der> pooled;
     for (const std::string& body : bodies) {
-        read.push_back(sslpp::Pkcs7::fromPem(body));
+        const auto bundle = sslpp::Pkcs7::fromPem(body);
         sslpp::takeErrors();
-        if (read.back()) {
-            for (sslpp::Certificate& certificate : read.back()->certificates())
-                pool.push_back(std::move(certificate));
+        read.emplace_back();
+        if (!bundle)
+            continue;
+        read.back() = distinctAuthorities(*bundle, merged);
+        for (const sslpp::Certificate& certificate : *read.back()) {
+            if (pooled.insert(certificate.der()).second)
+                pool.push_back(certificate.share());
         }
     }
+    // Checked before any verification: a hostile server's thousands of certificates cost no chain building.
+    if (pool.size() > kMaxChainCertificates)
+        throw std::runtime_error(fmt::format("Mise à jour des certificats CA IGC impossible : les fichiers "
+                                             "téléchargés comptent {} autorités de certification, plus que les {} "
+                                             "admises.",
+                                             pool.size(), kMaxChainCertificates));
 
-    MergedBundles merged;
-    std::optional<sslpp::Pkcs7> base;
-    for (std::optional<sslpp::Pkcs7>& body : read) {
+    std::vector<sslpp::Certificate> installed;
+    std::set<Der> kept;
+    for (const auto& certificates : read) {
         BodyOutcome& outcome = merged.bodies.emplace_back();
-        if (!body)
+        if (!certificates)
             continue;
-        if (auto reason = untrustedCertificate(*body, anchors, pool, now)) {
+        if (auto reason = untrustedCertificate(*certificates, anchors, pool, now)) {
             outcome.kind = BodyOutcome::Kind::untrusted;
             outcome.reason = std::move(*reason);
             continue;
         }
         outcome.kind = BodyOutcome::Kind::merged;
         ++merged.loaded;
-        if (!base) {
-            base = std::move(body);
-            continue;
+        for (const sslpp::Certificate& certificate : *certificates) {
+            if (kept.insert(certificate.der()).second)
+                installed.push_back(certificate.share());
+            else
+                ++merged.duplicates;
         }
-        for (const sslpp::Certificate& certificate : body->certificates())
-            base->addCertificate(certificate);
     }
-    if (base)
-        merged.pem = base->pem();
+    if (merged.loaded > 0)
+        merged.pem = sslpp::Pkcs7::bundle(installed).pem();
     return merged;
 }
 

@@ -6,6 +6,7 @@
 #include "sslpp/src/pkcs7.h"
 #include "sslpp/src/trust_store.h"
 
+#include <cstddef>
 #include <ctime>
 #include <optional>
 #include <string>
@@ -13,6 +14,11 @@
 #include <vector>
 
 namespace certificates {
+
+// The health PKI's two chains hold a few dozen authorities at most: a chain with more is refused.
+inline constexpr std::size_t kMaxChainCertificates = 100;
+// The installed bundle holds at most those as PEM; a larger file is no chain this plug-in wrote.
+inline constexpr std::size_t kMaxBundleBytes = 2 * 1024 * 1024;
 
 // Every certificate of the bundle valid at `now` (a bundle without certificates counts as current).
 bool bundleIsCurrent(const sslpp::Pkcs7& bundle, std::time_t now);
@@ -30,15 +36,18 @@ struct BodyOutcome {
 };
 
 struct MergedBundles {
-    std::vector<BodyOutcome> bodies; // one per body, in order
-    std::size_t loaded = 0;          // bodies merged
-    std::optional<std::string> pem;  // the merged PEM PKCS#7; none when no body was merged
+    std::vector<BodyOutcome> bodies;          // one per body, in order
+    std::size_t loaded = 0;                   // bodies merged
+    std::optional<std::string> pem;           // the merged PEM PKCS#7; none when no body was merged
+    std::size_t duplicates = 0;               // certificates left out as copies of one already there
+    std::vector<std::string> notAuthorities;  // subjects of the certificates left out as no authority
 };
 
-// The first body that reads as PEM PKCS#7 and whose certificates all verify becomes the base; every later
-// such body has its certificates appended (duplicates kept). A body that does not read, or holds a
-// certificate that does not verify at `now` up to `anchors` (through the certificates of all bodies
-// read), is left out.
+// The certificates of every body that reads as PEM PKCS#7 and whose authorities all verify, in body
+// order, each once: copies are left out, and so are certificates that are no authority (a server's, a
+// person's), which have no place in a CA file. A body that does not read, or holds an authority that does
+// not verify at `now` up to `anchors` (through the authorities of all bodies read), is left out. Throws
+// std::runtime_error when the bodies hold more than kMaxChainCertificates distinct authorities.
 MergedBundles mergeBundles(const std::vector<std::string>& bodies, const sslpp::TrustStore& anchors, std::time_t now);
 
 // The certificates of a PEM PKCS#7 text as concatenated PEM blocks, in order; throws std::runtime_error

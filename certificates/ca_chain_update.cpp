@@ -7,6 +7,7 @@
 #include "sslpp/src/errors.h"
 #include "transport/http.h"
 #include "utils/file.h"
+#include "utils/number.h"
 
 #include <fstream>
 #include <optional>
@@ -64,16 +65,33 @@ private:
 // A status query that fails for another reason than a missing file throws.
 bool present(const std::filesystem::path& path) { return std::filesystem::exists(path); }
 
-// The bundle on disk and each of its certificates within its validity period.
+// The installed bundle's text, none when it cannot be read or is beyond any chain this plug-in writes: such
+// a file is renewed, never read whole at every start-up.
+std::optional<std::string> installedBundle(const std::filesystem::path& bundleFile)
+{
+    auto text = utils::readFileUpTo(bundleFile, kMaxBundleBytes);
+    if (text && text->size() > kMaxBundleBytes)
+        return std::nullopt;
+    return text;
+}
+
+// The bundle on disk, of a sane size, and each of its certificates within its validity period.
 bool installedChainIsCurrent(const std::filesystem::path& bundleFile, std::time_t now)
 {
-    const auto text = utils::readFile(bundleFile);
-    if (!text)
+    const auto text = installedBundle(bundleFile);
+    if (!text) {
+        if (present(bundleFile))
+            logger::warn("La chaîne installée est illisible ou dépasse {}.", utils::sizeText(kMaxBundleBytes));
         return false;
+    }
     const auto bundle = sslpp::Pkcs7::fromPem(*text);
     if (!bundle) {
         for (const std::string& error : sslpp::takeErrors())
             logger::warn("Erreur OpenSSL : {}", error);
+        return false;
+    }
+    if (bundle->certificates().size() > kMaxChainCertificates) {
+        logger::warn("La chaîne installée compte plus de {} certificats.", kMaxChainCertificates);
         return false;
     }
     return bundleIsCurrent(*bundle, now);
@@ -109,7 +127,7 @@ std::vector<std::string> downloadChains()
             bodies.push_back(transport::http().download(url));
         } catch (const std::exception& e) {
             logger::error("    Erreur lors du téléchargement du fichier.");
-            throw std::runtime_error(std::string("update_certificates : curl error : ") + e.what());
+            throw DownloadError(std::string("update_certificates : curl error : ") + e.what());
         }
         logger::info("    OK");
     }
@@ -127,15 +145,20 @@ std::string mergeLogged(const std::vector<std::string>& bodies, const sslpp::Tru
         else if (outcome.kind == BodyOutcome::Kind::untrusted)
             logger::warn("    Certificat non vérifié ({}). Continue...", outcome.reason);
     }
+    if (!merged.notAuthorities.empty())
+        logger::warn("    {} certificat(s) sans qualité d'autorité écarté(s), dont {}.", merged.notAuthorities.size(),
+                     merged.notAuthorities.front());
+    if (merged.duplicates > 0)
+        logger::info("    {} certificat(s) en double écarté(s).", merged.duplicates);
     logger::info("    Total fichier(s) chargé(s): {}", merged.loaded);
     if (!merged.pem)
         throw std::runtime_error(kNothingVerifiedText);
     return *merged.pem;
 }
 
-} // namespace
-
-void updateCertificates(const std::filesystem::path& caPath)
+// Renews the chain when it must be; with a backoff, a download that failed within its pause is not tried
+// again.
+void update(const std::filesystem::path& caPath, DownloadBackoff* backoff)
 {
     logger::info("Vérification des certificats CA IGC");
     const CaChainFiles files = caChainFiles(caPath);
@@ -145,13 +168,29 @@ void updateCertificates(const std::filesystem::path& caPath)
 
     // The download travels over plain HTTP: only what verifies up to an anchor from elsewhere is installed.
     const auto anchorCertificates =
-        trustAnchors(present(files.roots) ? utils::readFile(files.roots) : std::nullopt, utils::readFile(files.bundle));
+        trustAnchors(present(files.roots) ? utils::readFile(files.roots) : std::nullopt, installedBundle(files.bundle));
     if (anchorCertificates.empty())
         throw std::runtime_error(kNoAnchorText);
     const sslpp::TrustStore anchors(anchorCertificates);
 
+    if (backoff) {
+        if (const auto pending = backoff->pending(core::now())) {
+            logger::warn("Téléchargement des certificats remis à plus tard après un échec (nouvel essai dans {} s).",
+                          pending->left.count());
+            throw DownloadError(pending->message);
+        }
+    }
     logger::info("Téléchargement des certificats.");
-    const std::vector<std::string> bodies = downloadChains();
+    std::vector<std::string> bodies;
+    try {
+        bodies = downloadChains();
+    } catch (const DownloadError& e) {
+        if (backoff)
+            backoff->failed(e.what(), core::now());
+        throw;
+    }
+    if (backoff)
+        backoff->succeeded();
     logger::info("OK.");
 
     // Everything is made before any file is touched, so that a failure leaves the installed chain as it was.
@@ -169,5 +208,11 @@ void updateCertificates(const std::filesystem::path& caPath)
     newBundle.moveInPlace();
     newCertificates.moveInPlace();
 }
+
+} // namespace
+
+void updateCertificates(const std::filesystem::path& caPath) { update(caPath, nullptr); }
+
+void updateCertificates(const std::filesystem::path& caPath, DownloadBackoff& backoff) { update(caPath, &backoff); }
 
 } // namespace certificates

@@ -2,7 +2,10 @@
 // The CA chain of the health PKI on disk: checked before the SOAP client trusts its CA file, and renewed
 // from the PKI's publication server when missing or out of date.
 
+#include "certificates/download_backoff.h"
+
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 
 namespace certificates {
@@ -13,12 +16,24 @@ inline constexpr const char* kPkiBaseUrl = "http://igc-sante.esante.gouv.fr";
 inline constexpr const char* kProductionChainPath = "/AC/Chaine_de_certification-IGC-Sante.p7b";
 inline constexpr const char* kTestChainPath = "/AC_TEST/Chaine_de_certification-IGC-Sante-TEST.p7b";
 
-// Returns at once when the bundle and certificate files are there and every certificate is valid.
-// Otherwise downloads both chains and installs the certificates that verify up to a trust anchor that did
-// not come over the download (Resources/cacert_roots.pem, else the self-signed certificates of the bundle
-// on disk); the previous bundle becomes the backup. Throws std::runtime_error when the chains cannot be
-// downloaded, no anchor is known or nothing verifies (the files are then left as they were), and
-// std::filesystem::filesystem_error on file failures.
+// A chain that could not be had from the publication server (connection, time, size): "update_certificates :
+// curl error : " and the reason.
+class DownloadError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Returns at once when the bundle and certificate files are there, the bundle within kMaxBundleBytes and
+// kMaxChainCertificates, and every certificate valid. Otherwise downloads both chains and installs the
+// authorities that verify up to a trust anchor that did not come over the download
+// (Resources/cacert_roots.pem, else the self-signed certificates of the bundle on disk), each once; the
+// previous bundle becomes the backup. Throws DownloadError when the chains cannot be downloaded,
+// std::runtime_error when no anchor is known, nothing verifies or the chains hold too many authorities
+// (the files are then left as they were), and std::filesystem::filesystem_error on file failures.
 void updateCertificates(const std::filesystem::path& caPath);
+
+// The same, where a failed download is not tried again while `backoff` holds it: the update then throws
+// the same DownloadError at once. The plug-in's requests go this way.
+void updateCertificates(const std::filesystem::path& caPath, DownloadBackoff& backoff);
 
 } // namespace certificates

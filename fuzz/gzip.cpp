@@ -2,6 +2,7 @@
 #include "fuzz/target.h"
 
 #include "transport/gzip.h"
+#include "transport/limits.h"
 
 KAVO_FUZZ_TARGET("gzip")(const std::uint8_t* data, std::size_t size)
 {
@@ -11,9 +12,11 @@ KAVO_FUZZ_TARGET("gzip")(const std::uint8_t* data, std::size_t size)
     const std::string_view body = end == std::string_view::npos ? input : input.substr(end + 4);
     (void)transport::announcesGzip(header);
     try {
-        (void)transport::inflateGzip(body);
+        (void)transport::inflateGzip(body, transport::Limits().inflatedBytes);
     } catch (const transport::InflateError&) {
-        // Answered as the transfer's error.
+        // The body is kept as it came, with a warning.
+    } catch (const transport::InflateLimitError&) {
+        // Refused as too large.
     }
     return 0;
 }

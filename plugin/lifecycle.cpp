@@ -21,6 +21,8 @@
 
 #include <curl/curl.h>
 
+#include <memory>
+
 namespace lifecycle {
 
 namespace {
@@ -60,10 +62,15 @@ void logReaderLibraryLocation()
 
 // A CA chain that cannot be had leaves the client without a handle: the card readers, parameters and
 // every other command still work, and commands 5 and 15 set the handle up again and fail with the reason.
+// After a failed download they fail at once for a few minutes instead of waiting on the publication
+// server again each time.
 void startHttpClient()
 {
     logger::info("Initialisation de CURL.");
-    transport::installCaChainCheck(certificates::updateCertificates);
+    transport::installCaChainCheck([backoff = std::make_shared<certificates::DownloadBackoff>()](
+                                       const std::filesystem::path& caPath) {
+        certificates::updateCertificates(caPath, *backoff);
+    });
     try {
         transport::setUpClient();
     } catch (const std::exception& e) {

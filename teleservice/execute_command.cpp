@@ -2,6 +2,7 @@
 // JSON.
 
 #include "core/host.h"
+#include "core/plugin_exception.h"
 #include "core/http_transport.h"
 #include "log/logger.h"
 #include "teleservice/commands.h"
@@ -10,17 +11,24 @@
 #include "transport/dump_files.h"
 #include "transport/http.h"
 
+#include <fmt/format.h>
 #include <pugixml.hpp>
 
 namespace {
 
 constexpr std::string_view kConvertedService = "HRI";
 
-// A reply that does not parse gives the converter an empty document, which it refuses.
+// Only a whole document is converted: a reply cut short still parses up to the cut, and would answer
+// part of the patient's history as if it were all of it.
 Json::Value hriAnswer(const std::string& reply)
 {
     pugi::xml_document document;
-    document.load_buffer(reply.data(), reply.size());
+    const pugi::xml_parse_result parsed = document.load_buffer(reply.data(), reply.size());
+    if (!parsed)
+        throw PluginException(fmt::format("La réponse HRI n'est pas un document XML complet ({}, à l'octet {}) : "
+                                          "elle est refusée.",
+                                          parsed.description(), parsed.offset),
+                              -1);
     return teleservice::HRIConverter().convert(document);
 }
 
@@ -35,7 +43,8 @@ void LibKavo_ExecuteTeleservice(PaParams params)
     core::SoapRequest soap;
     soap.envelope = request.envelope;
     const core::SoapAnswer answer = transport::http().postSoap(soap);
-    logger::debug("SOAP de retour : {}", answer.body);
+    // The body itself is in the log once already ("Retour corps").
+    logger::debug("SOAP de retour : {} octets", answer.body.size());
 
     if (request.type == kConvertedService)
         host::answerJson(params, hriAnswer(answer.body));

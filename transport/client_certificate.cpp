@@ -10,10 +10,17 @@ namespace transport {
 
 namespace {
 
-bool fileExists(const std::string& path)
+enum class FileKind { missing, regular, other };
+
+// libcurl opens the files the host names: a named pipe or a device would block it in open() or feed it
+// without end, so only regular files are handed over.
+FileKind fileKind(const std::string& path)
 {
     std::error_code error;
-    return std::filesystem::exists(utils::pathFromUtf8(path), error);
+    const auto status = std::filesystem::status(utils::pathFromUtf8(path), error);
+    if (error || !std::filesystem::exists(status))
+        return FileKind::missing;
+    return std::filesystem::is_regular_file(status) ? FileKind::regular : FileKind::other;
 }
 
 [[noreturn]] void fail(const char* message) { throw std::runtime_error(message); }
@@ -38,9 +45,14 @@ void applyPem(OptionChain& options, const core::MutualTls& tls)
         logger::error("No key for certificate {}", tls.cert);
         fail("PEM: Aucune clé fournie pour le certificat");
     }
-    if (!fileExists(*tls.key)) {
+    const FileKind key = fileKind(*tls.key);
+    if (key == FileKind::missing) {
         logger::error("Key {} not found", *tls.key);
         fail("PEM: Clé non trouvée");
+    }
+    if (key == FileKind::other) {
+        logger::error("Key {} is not a regular file", *tls.key);
+        fail("PEM: La clé n'est pas un fichier ordinaire");
     }
     options.text(CURL_OPTION(CURLOPT_SSLCERT), tls.cert.c_str(), "v.cert.c_str()")
         .text(CURL_OPTION(CURLOPT_SSLCERTTYPE), "PEM", "\"PEM\"")
@@ -62,9 +74,14 @@ void applyClientCertificate(OptionChain& options, const std::optional<core::Mutu
         return;
     }
     const core::MutualTls& tls = *mutualTls;
-    if (!fileExists(tls.cert)) {
+    const FileKind cert = fileKind(tls.cert);
+    if (cert == FileKind::missing) {
         logger::error("Certificate {} not found", tls.cert);
         fail("PKCS12: Certificat non trouvé");
+    }
+    if (cert == FileKind::other) {
+        logger::error("Certificate {} is not a regular file", tls.cert);
+        fail("Le certificat client n'est pas un fichier ordinaire");
     }
     const auto extension = utils::pathFromUtf8(tls.cert).extension();
     if (extension == ".p12")

@@ -10,7 +10,8 @@ namespace transport {
 
 // Without mutual TLS the certificate and key options are reset. With it, the file's extension (compared
 // exactly: ".p12" or ".pem") chooses the options. Throws std::runtime_error when the files or the
-// password the kind needs are missing, or the kind is unknown ("Certificat invalide").
+// password the kind needs are missing, a file is not a regular one (a pipe, a device, a folder), or the
+// kind is unknown ("Certificat invalide").
 void applyClientCertificate(OptionChain& options, const std::optional<core::MutualTls>& mutualTls);
 
 } // namespace transport

@@ -68,7 +68,7 @@ bool namesGzip(std::string_view codings)
 
 } // namespace
 
-std::string inflateGzip(std::string_view compressed)
+std::string inflateGzip(std::string_view compressed, std::size_t limit)
 {
     if (compressed.size() > std::numeric_limits<uInt>::max())
         throw InflateError(fmt::format("Exception during zlib decompression: ({}) ", Z_BUF_ERROR));
@@ -84,7 +84,10 @@ std::string inflateGzip(std::string_view compressed)
         stream.next_out = reinterpret_cast<Bytef*>(chunk.data());
         stream.avail_out = static_cast<uInt>(chunk.size());
         code = inflate(&stream, Z_NO_FLUSH);
-        result.append(chunk.data(), chunk.size() - stream.avail_out);
+        const std::size_t produced = chunk.size() - stream.avail_out;
+        if (produced > limit - result.size())
+            throw InflateLimitError(fmt::format("inflated text beyond {} bytes", limit));
+        result.append(chunk.data(), produced);
     }
     if (code != Z_STREAM_END)
         fail(code, stream);

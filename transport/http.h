@@ -13,7 +13,8 @@ class CurlHttpTransport final : public core::HttpTransport {
 public:
     // Sets the process's client up when its handle is missing, logs "Envoi du SOAP" and posts.
     core::SoapAnswer postSoap(const core::SoapRequest& request) override;
-    // A handle of its own for each download: the URL, where the body goes and a time-out of 30 seconds.
+    // A handle of its own for each download, within the download limits of the transport state (time,
+    // size); a body past its size throws "Fichier trop volumineux (plus de SIZE)".
     std::string download(const std::string& url) override;
 };
 

@@ -43,7 +43,8 @@ void LibKavo_SendSoap(PaParams params)
     request.mutualTls = mutualTls(options);
 
     const core::SoapAnswer answer = transport::http().postSoap(request);
-    logger::debug("SOAP de retour : {}", answer.body);
+    // The body itself is in the log once already ("Retour corps").
+    logger::debug("SOAP de retour : {} octets", answer.body.size());
 
     Json::Value result = answers::json::ok(answer.body);
     result["horodatage"]["DH_requete"] = answerTime(answer.requested);

@@ -4,11 +4,13 @@
 #include "core/plugin_exception.h"
 #include "core/seams.h"
 #include "log/logger.h"
+#include "transport/body_excerpt.h"
 #include "transport/client_certificate.h"
 #include "transport/curl_calls.h"
 #include "transport/dump_files.h"
-#include "transport/gzip.h"
+#include "transport/https_url.h"
 #include "transport/option_chain.h"
+#include "transport/received_answer.h"
 #include "utils/file.h"
 #include "utils/number.h"
 
@@ -25,17 +27,6 @@ constexpr std::array<const char*, 2> kSoapHeaders = {"Accept-Encoding: gzip,defl
                                                      "Content-Type: application/soap+xml; charset=utf-8"};
 constexpr long kDefaultTimeoutSeconds = 10;
 
-size_t writeStream1(char* data, size_t size, size_t count, void* target)
-{
-    // Nothing may unwind through libcurl: a failed append ends the transfer instead.
-    try {
-        static_cast<std::string*>(target)->append(data, size * count);
-        return size * count;
-    } catch (...) {
-        return 0;
-    }
-}
-
 std::string_view debugPrefix(curl_infotype kind)
 {
     static constexpr std::array<std::string_view, 7> kPrefixes = {
@@ -48,7 +39,13 @@ std::string_view debugPrefix(curl_infotype kind)
 int debug_output_callback(CURL*, curl_infotype kind, char* data, size_t size, void*)
 {
     try {
-        if (logger::debugEnabled())
+        if (!logger::debugEnabled())
+            return 0;
+        // The answer's body is logged once, whole or cut, after the transfer ("Retour corps"): here only
+        // its size, piece by piece.
+        if (kind == CURLINFO_DATA_IN)
+            logger::debug("{}{} octets", debugPrefix(kind), size);
+        else
             logger::debug("{}{}", debugPrefix(kind), std::string_view(data, size));
     } catch (...) {
         // The trace is not worth failing the transfer for.
@@ -73,6 +70,29 @@ Timeout requestTimeout()
     return {utils::parseInt(*text), "timeout"};
 }
 
+// Whatever "Timeout" says, the connection has its own bound and an answer its size; with "Timeout" 0 (no
+// limit at all for libcurl) a transfer that stalls ends too. A host that set a time gets all of it.
+void applyBounds(OptionChain& options, const Limits& limits, long timeoutSeconds)
+{
+    const bool unlimited = timeoutSeconds == 0;
+    options.number(CURL_OPTION(CURLOPT_CONNECTTIMEOUT), limits.connectSeconds, "limits.connectSeconds")
+        .number(CURL_OPTION(CURLOPT_LOW_SPEED_LIMIT), 1, "1")
+        .number(CURL_OPTION(CURLOPT_LOW_SPEED_TIME), unlimited ? limits.stallSeconds : 0,
+                unlimited ? "limits.stallSeconds" : "0")
+        .number(CURL_OPTION(CURLOPT_MAXFILESIZE), static_cast<long>(limits.answerBytes), "limits.answerBytes");
+}
+
+// The parameter "URL", else the insurer's endpoint; anything but https is refused before it is used.
+std::string endpointUrl()
+{
+    std::string url = parameters::findParameter("URL").value_or(kDefaultEndpoint);
+    if (!isHttpsUrl(url)) {
+        logger::error("URL refusée, https seulement : {}", url);
+        throw PluginException(notHttpsText(url), -1);
+    }
+    return url;
+}
+
 } // namespace
 
 std::filesystem::path caInfoPath(const std::filesystem::path& caFile)
@@ -88,7 +108,7 @@ void SoapHttpClient::setUp(const CaChainCheck& check, const std::filesystem::pat
     logger::info("Initialisation instance curl");
     handle_ = EasyHandle::create();
     OptionChain options(handle_->get());
-    options.callback(CURL_OPTION(CURLOPT_WRITEFUNCTION), writeStream1, "(void *)&writeStream1")
+    options.callback(CURL_OPTION(CURLOPT_WRITEFUNCTION), appendBounded, "(void *)&writeStream1")
         .callback(CURL_OPTION(CURLOPT_READFUNCTION), readRequest, "(void *)&readStream1")
         .callback(CURL_OPTION(CURLOPT_DEBUGFUNCTION), debug_output_callback, "(void *)&debug_output_callback")
         .number(CURL_OPTION(CURLOPT_SSL_VERIFYPEER), 1, "1")
@@ -132,7 +152,13 @@ size_t SoapHttpClient::readRequest(char* buffer, size_t size, size_t count, void
     return length;
 }
 
-CURLcode SoapHttpClient::transferWithFallback()
+void SoapHttpClient::resetAnswer(const Limits& limits)
+{
+    body_.reset(limits.answerBytes);
+    headers_.reset(limits.headerBytes);
+}
+
+CURLcode SoapHttpClient::transferWithFallback(const Limits& limits)
 {
     CURL* handle = handle_->get();
     CURLcode result = curl().perform(handle);
@@ -143,24 +169,25 @@ CURLcode SoapHttpClient::transferWithFallback()
             .number(CURL_OPTION(CURLOPT_SSLVERSION), CURL_SSLVERSION_MAX_DEFAULT, "CURL_SSLVERSION_MAX_DEFAULT")
             .text(CURL_OPTION(CURLOPT_TLS13_CIPHERS), nullptr, "nullptr")
             .text(CURL_OPTION(CURLOPT_SSL_CIPHER_LIST), nullptr, "nullptr");
+        resetAnswer(limits);
         result = curl().perform(handle);
     }
     return result;
 }
 
-void SoapHttpClient::perform(const std::optional<core::MutualTls>& mutualTls, const std::filesystem::path& dumpFolder)
+void SoapHttpClient::perform(const std::optional<core::MutualTls>& mutualTls, const std::filesystem::path& dumpFolder,
+                             const Limits& limits)
 {
     if (!handle_)
         throw std::logic_error("the SOAP client was not set up");
-    body_.clear();
-    headers_.clear();
+    resetAnswer(limits);
     status_ = 0;
+    const std::string url = endpointUrl();
     const DumpFiles dumps(dumpFolder, dumpStamp(core::now()));
     dumps.request(request_);
 
     CURL* handle = handle_->get();
     OptionChain options(handle);
-    const std::string url = parameters::findParameter("URL").value_or(kDefaultEndpoint);
     options.text(CURL_OPTION(CURLOPT_URL), url.c_str(), "url.data()")
         .number(CURL_OPTION(CURLOPT_VERBOSE), 1, "1L")
         .number(CURL_OPTION(CURLOPT_POST), 1, "1L");
@@ -170,6 +197,7 @@ void SoapHttpClient::perform(const std::optional<core::MutualTls>& mutualTls, co
         .pointer(CURL_OPTION(CURLOPT_HEADERDATA), &headers_, "&header");
     const Timeout timeout = requestTimeout();
     options.number(CURL_OPTION(CURLOPT_TIMEOUT), timeout.seconds, timeout.expression);
+    applyBounds(options, limits, timeout.seconds);
 
     HeaderList headerList;
     logger::info("Headers:");
@@ -184,29 +212,21 @@ void SoapHttpClient::perform(const std::optional<core::MutualTls>& mutualTls, co
 
     // Without all its options the transfer would hand the callbacks libcurl's default data (the standard
     // streams) in place of the client's texts: it is not run, as a transfer that failed.
-    const CURLcode result = options.ok() ? transferWithFallback() : options.result();
+    const CURLcode result = options.ok() ? transferWithFallback(limits) : options.result();
     curl().longInfo(handle, CURLINFO_RESPONSE_CODE, &status_);
     // The list is freed below: the handle must not keep pointing at it, nor serve again if it does.
     if (curl().setOption(handle, CURLOPT_HTTPHEADER, static_cast<void*>(nullptr)) != CURLE_OK)
         handle_.reset();
     logger::info("Terminé. HTTP statut: {}", status_);
-    if (result != CURLE_OK) {
+    if (result != CURLE_OK)
         logger::error("Erreur curl: {}", curl_easy_strerror(result));
-    } else {
-        logger::info("Retour entête:\n{}", headers_);
-        logger::info("Retour corps:\n{}", body_);
-    }
-    dumps.answer(headers_, body_);
-
-    if (body_.empty())
-        throw PluginException("La reponse du web service est vide", -1);
-    if (!announcesGzip(headers_))
-        return;
-    try {
-        body_ = inflateGzip(body_);
-    } catch (const InflateError& e) {
-        dumps.warning(e.what());
-    }
+    else
+        logger::info("Retour entête:\n{}", headers_.text);
+    // One copy of the answer in the dump and one in the log, each cut past its size.
+    dumps.answer(bodyExcerpt(headers_.text, limits.loggedBytes), bodyExcerpt(body_.text, limits.loggedBytes));
+    if (const auto warning = finishAnswer(result, headers_, body_, limits.inflatedBytes))
+        dumps.warning(*warning);
+    logger::info("Retour corps:\n{}", bodyExcerpt(body_.text, limits.loggedBytes));
 }
 
 } // namespace transport

@@ -4,7 +4,9 @@
 // the front as it is sent, the answer's headers and body are kept until the next request.
 
 #include "core/http_transport.h"
+#include "transport/bounded_text.h"
 #include "transport/easy_handle.h"
+#include "transport/limits.h"
 
 #include <filesystem>
 #include <functional>
@@ -37,24 +39,27 @@ public:
     void destroyHandle();
 
     void setRequest(std::string request) { request_ = std::move(request); }
-    // Posts the request on the handle set up before; dump files go to `dumpFolder` unless it is empty.
-    // Throws PluginException "La reponse du web service est vide" when no body came back (an option that
-    // did not take means no transfer), and the failures of the client certificate and the "Timeout"
-    // parameter before anything is sent.
-    void perform(const std::optional<core::MutualTls>& mutualTls, const std::filesystem::path& dumpFolder);
+    // Posts the request on the handle set up before, within `limits`; dump files go to `dumpFolder` unless
+    // it is empty. Throws PluginException when the URL is not https, and the failures of the client
+    // certificate and the "Timeout" parameter, before anything is sent; then PluginException "La reponse
+    // du web service est vide" when no body came back (an option that did not take means no transfer),
+    // and the refusals of finishAnswer (transport/received_answer.h): an answer cut short or too large.
+    void perform(const std::optional<core::MutualTls>& mutualTls, const std::filesystem::path& dumpFolder,
+                 const Limits& limits);
 
-    const std::string& answerBody() const { return body_; }
-    const std::string& headerText() const { return headers_; }
+    const std::string& answerBody() const { return body_.text; }
+    const std::string& headerText() const { return headers_.text; }
     long status() const { return status_; }
 
 private:
     static size_t readRequest(char* buffer, size_t size, size_t count, void* client);
-    CURLcode transferWithFallback();
+    CURLcode transferWithFallback(const Limits& limits);
+    void resetAnswer(const Limits& limits);
 
     std::optional<EasyHandle> handle_;
     std::string request_;
-    std::string body_;
-    std::string headers_;
+    BoundedText body_;
+    BoundedText headers_;
     long status_ = 0;
 };
 

@@ -1,9 +1,11 @@
 #pragma once
 // The transport layer's piece of the process-wide state (core/process.h): the SOAP client and its
-// handle, the dump-file sub-folder, and the CA chain check the client runs before it trusts its CA file
-// (installed at start-up by the plug-in, which knows the certificates layer).
+// handle, the dump-file sub-folder, the CA chain check the client runs before it trusts its CA file
+// (installed at start-up by the plug-in, which knows the certificates layer, with what that check
+// remembers of its last failed download), and the limits of every exchange.
 
 #include "transport/curl_calls.h"
+#include "transport/limits.h"
 #include "transport/soap_http_client.h"
 
 #include <string>
@@ -15,6 +17,7 @@ struct TransportState {
     std::string dumpSubFolder; // empty until command 5 names one: no dump files
     CaChainCheck caChainCheck;
     CurlCalls curl = CurlCalls::library();
+    Limits limits; // of the requests and downloads; tests shorten them
 };
 
 TransportState& transportState();

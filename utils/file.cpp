@@ -1,5 +1,7 @@
 #include "utils/file.h"
 
+#include <algorithm>
+#include <array>
 #include <fstream>
 #include <sstream>
 
@@ -13,6 +15,22 @@ std::optional<std::string> readFile(const std::filesystem::path& path)
     std::ostringstream content;
     content << in.rdbuf();
     return content.str();
+}
+
+std::optional<std::string> readFileUpTo(const std::filesystem::path& path, std::size_t limit)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    // Piece by piece: the memory follows the file, not the limit.
+    std::string content;
+    std::array<char, 65536> chunk;
+    while (in && content.size() <= limit) {
+        const std::size_t wanted = std::min(chunk.size(), limit + 1 - content.size());
+        in.read(chunk.data(), static_cast<std::streamsize>(wanted));
+        content.append(chunk.data(), static_cast<std::size_t>(in.gcount()));
+    }
+    return content;
 }
 
 bool writeTextFile(const std::filesystem::path& path, std::string_view text)

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -8,6 +9,9 @@ namespace utils {
 
 // The file's bytes; none when it cannot be opened.
 std::optional<std::string> readFile(const std::filesystem::path& path);
+// At most `limit` + 1 of the file's first bytes, so that a caller sees when it is longer than `limit`;
+// none when it cannot be opened.
+std::optional<std::string> readFileUpTo(const std::filesystem::path& path, std::size_t limit);
 
 // Replaces the file with the text and a line feed; a file that cannot be opened is skipped. True when
 // the file was opened.

@@ -15,4 +15,14 @@ int parseInt(const std::string& text)
     }
 }
 
+std::string sizeText(std::size_t bytes)
+{
+    constexpr std::size_t kKiB = 1024;
+    if (bytes > 0 && bytes % (kKiB * kKiB) == 0)
+        return std::to_string(bytes / (kKiB * kKiB)) + " Mio";
+    if (bytes > 0 && bytes % kKiB == 0)
+        return std::to_string(bytes / kKiB) + " Kio";
+    return std::to_string(bytes) + " octets";
+}
+
 } // namespace utils

@@ -9,6 +9,7 @@ Python's standard library only; the signature checks run xmlsec1.
 """
 
 import argparse
+import base64
 import datetime
 import gzip
 import http.server
@@ -59,8 +60,51 @@ PKI_SCENARIOS = {
 }
 ERROR_PAGE = b"<html><head><title>404 Not Found</title></head><body>Not Found</body></html>\n"
 
+# Misbehaving publication servers, on both paths: chains made at request time from the test PKI's
+# certificates, or no chain at all.
+PKI_MISBEHAVIOURS = {
+    # the production chain 40 times over, then the test chain
+    "duplicated": lambda pki: p7b(40 * (pem_ders(pki, "root.pem") + pem_ders(pki, "intermediate.pem"))
+                                  + pem_ders(pki, "test-root.pem") + pem_ders(pki, "test-intermediate.pem")),
+    # the production chain and the insurer's own server certificate, which is no authority
+    "withleaf": lambda pki: p7b(pem_ders(pki, "root.pem") + pem_ders(pki, "intermediate.pem")
+                                + pem_ders(pki, "server.pem")),
+    # the production chain over and over, 2 MiB and more
+    "oversized": lambda pki: p7b(1400 * (pem_ders(pki, "root.pem") + pem_ders(pki, "intermediate.pem"))),
+}
+# "endless": a chunked body without end; "silent": the request read, then nothing for a minute.
+
 # What a client gets instead of a TLS handshake on the "garbage" server (OpenSSL: wrong version number).
 GARBAGE = b"HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\n\r\n"
+
+
+def der(tag, content):
+    """One DER element."""
+    size = len(content)
+    if size < 0x80:
+        length = bytes([size])
+    else:
+        digits = size.to_bytes((size.bit_length() + 7) // 8, "big")
+        length = bytes([0x80 | len(digits)]) + digits
+    return bytes([tag]) + length + content
+
+
+def p7b(certificates):
+    """A PEM PKCS#7 bundle of DER certificates, as "openssl crl2pkcs7 -nocrl" writes one."""
+    signed_data_oid = der(0x06, bytes.fromhex("2a864886f70d010702"))
+    data_oid = der(0x06, bytes.fromhex("2a864886f70d010701"))
+    signed = der(0x30, der(0x02, b"\x01") + der(0x31, b"") + der(0x30, data_oid)
+                 + der(0xA0, b"".join(certificates)) + der(0x31, b""))
+    encoded = base64.b64encode(der(0x30, signed_data_oid + der(0xA0, signed))).decode("ascii")
+    lines = [encoded[i:i + 64] for i in range(0, len(encoded), 64)]
+    return ("-----BEGIN PKCS7-----\n" + "\n".join(lines) + "\n-----END PKCS7-----\n").encode("ascii")
+
+
+def pem_ders(pki, name):
+    """The DER certificates of a PEM file of the test PKI."""
+    with open(os.path.join(pki, name), encoding="ascii") as pem:
+        blocks = re.findall(r"-----BEGIN CERTIFICATE-----(.*?)-----END CERTIFICATE-----", pem.read(), re.S)
+    return [base64.b64decode("".join(block.split())) for block in blocks]
 
 
 class Rejected(Exception):
@@ -205,8 +249,59 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.send_header("Content-Length", str(len(body)))
         self.send_header("Connection", "close")
         self.end_headers()
-        self.wfile.write(body)
         self.close_connection = True
+        try:
+            self.wfile.write(body)
+        except OSError:
+            pass  # a client that refuses a body too large leaves before its end
+
+    def send_endless(self, status, headers):
+        """A chunked body that never ends, until the client leaves (or 256 MiB went)."""
+        self.send_response(status)
+        for name, value in headers:
+            self.send_header(name, value)
+        self.send_header("Transfer-Encoding", "chunked")
+        self.end_headers()
+        chunk = b"<!-- " + b"x" * 65526 + b" -->"
+        framed = b"%x\r\n" % len(chunk) + chunk + b"\r\n"
+        self.close_connection = True
+        try:
+            for _ in range(4096):
+                self.wfile.write(framed)
+        except OSError:
+            pass
+
+    def send_misbehaving(self, status, body, headers, options):
+        """The answer as the options spoil it: "close_after" or "stall_after" bytes then the connection
+        closed or silent, "transfer=chunked" in chunks of 1 KiB (cut ones lack the last chunk)."""
+        chunked = options.get("transfer") == "chunked"
+        stop = options.get("close_after", options.get("stall_after"))
+        stop = len(body) if stop is None else int(stop)
+        self.send_response(status)
+        for name, value in headers:
+            self.send_header(name, value)
+        if chunked:
+            self.send_header("Transfer-Encoding", "chunked")
+        else:
+            self.send_header("Content-Length", str(len(body)))
+        self.send_header("Connection", "close")
+        self.end_headers()
+        self.close_connection = True
+        sent = body[:stop]
+        try:
+            if chunked:
+                for start in range(0, len(sent), 1024):
+                    piece = sent[start:start + 1024]
+                    self.wfile.write(b"%x\r\n" % len(piece) + piece + b"\r\n")
+                if stop >= len(body):
+                    self.wfile.write(b"0\r\n\r\n")
+            else:
+                self.wfile.write(sent)
+            self.wfile.flush()
+            if "stall_after" in options:
+                time.sleep(30)
+        except OSError:
+            pass
 
     def record(self, body):
         self.server.recorder.record({
@@ -222,7 +317,17 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if self.server.kind != "pki":
             return self.send(405, b"")
         parts = urllib.parse.urlsplit(self.path).path.split("/")
-        scenario = PKI_SCENARIOS.get(parts[1] if len(parts) > 1 else "")
+        name = parts[1] if len(parts) > 1 else ""
+        if name == "endless":
+            return self.send_endless(200, [("Content-Type", "application/x-pkcs7-certificates")])
+        if name == "silent":
+            time.sleep(60)
+            self.close_connection = True
+            return None
+        if name in PKI_MISBEHAVIOURS:
+            body = PKI_MISBEHAVIOURS[name](self.server.pki)
+            return self.send(200, body, [("Content-Type", "application/x-pkcs7-certificates")])
+        scenario = PKI_SCENARIOS.get(name)
         path = "/" + "/".join(parts[-2:])
         if scenario is None or path not in scenario or scenario[path] is None:
             return self.send(404, ERROR_PAGE, [("Content-Type", "text/html")])
@@ -245,12 +350,22 @@ class Handler(http.server.BaseHTTPRequestHandler):
             answer, status = soap_fault(rejected.subcode, rejected.reason), 500
         if options.get("body") == "empty":
             answer = b""
+        if "pad" in options:
+            # A comment after the root element keeps the document whole and the answer the same.
+            missing = int(options["pad"]) - len(answer) - len(b"<!--  -->")
+            answer += b"<!-- " + b"x" * max(missing, 0) + b" -->"
+        if "cut" in options:
+            answer = answer[:int(options["cut"])]
         headers = [("Content-Type", "application/soap+xml; charset=utf-8")]
         encoding = options.get("encoding")
         if encoding == "gzip":
-            answer = gzip.compress(answer)
+            answer = gzip.compress(answer, compresslevel=6)
         if encoding in ("gzip", "corrupt-gzip"):
             headers.append(("Content-Encoding", "gzip"))
+        if options.get("body") == "endless":
+            return self.send_endless(status, headers)
+        if any(name in options for name in ("close_after", "stall_after", "transfer")):
+            return self.send_misbehaving(status, answer, headers, options)
         self.send(status, answer, headers)
 
 

@@ -2,6 +2,7 @@
 
 #include <openssl/bio.h>
 #include <openssl/err.h>
+#include <openssl/objects.h>
 #include <openssl/pem.h>
 
 #include <limits>
@@ -28,6 +29,21 @@ std::optional<Pkcs7> Pkcs7::fromPem(std::string_view pem)
     if (!PKCS7_type_is_signed(structure) || !structure->d.sign)
         return std::nullopt;
     return read;
+}
+
+Pkcs7 Pkcs7::bundle(const std::vector<Certificate>& certificates)
+{
+    Pkcs7 made({PKCS7_new(), true});
+    PKCS7* structure = made.handle_.get();
+    // Signed data without content nor signers: the content type alone says "data".
+    if (!structure || PKCS7_set_type(structure, NID_pkcs7_signed) != 1) {
+        ERR_clear_error();
+        throw std::runtime_error("Failed make PKCS7");
+    }
+    structure->d.sign->contents->type = OBJ_nid2obj(NID_pkcs7_data);
+    for (const Certificate& certificate : certificates)
+        made.addCertificate(certificate);
+    return made;
 }
 
 std::vector<Certificate> Pkcs7::certificates() const

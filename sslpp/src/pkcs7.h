@@ -18,6 +18,9 @@ public:
     // The first PEM PKCS#7 structure of the text when it is signed data; none otherwise, OpenSSL's
     // errors left in its queue (sslpp::takeErrors).
     static std::optional<Pkcs7> fromPem(std::string_view pem);
+    // A new bundle of these certificates (shared, not copied), in order, as "openssl crl2pkcs7 -nocrl"
+    // makes one. Throws std::runtime_error when OpenSSL cannot.
+    static Pkcs7 bundle(const std::vector<Certificate>& certificates);
 
     // Owned copies of its certificates, in order.
     std::vector<Certificate> certificates() const;

@@ -3,6 +3,7 @@
 #include <openssl/bio.h>
 #include <openssl/err.h>
 #include <openssl/pem.h>
+#include <openssl/x509v3.h>
 
 #include <limits>
 #include <memory>
@@ -123,6 +124,15 @@ bool Certificate::selfSigned() const
     const int verdict = X509_self_signed(handle_.get(), 1);
     ERR_clear_error();
     return verdict == 1;
+}
+
+bool Certificate::authority() const
+{
+    if (!handle_)
+        return false;
+    const int verdict = X509_check_ca(handle_.get());
+    ERR_clear_error();
+    return verdict != 0;
 }
 
 } // namespace sslpp

@@ -55,6 +55,9 @@ public:
     bool validAt(std::time_t when) const;
     // Issued by itself, its own key verifying its signature.
     bool selfSigned() const;
+    // May issue certificates: a CA by its basic constraints (or key usage), or a self-signed version 1
+    // certificate, as OpenSSL's chain building sees it.
+    bool authority() const;
 
     X509* get() const { return handle_.get(); }
     bool owns() const { return handle_.owns(); }

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 
 namespace {
 
@@ -165,5 +166,73 @@ TEST_F(CaChain, UnreachableServerAtStartUpFailsOnlyTheRequests)
     EXPECT_EQ(count(messages, "INFO : Initialisation de la cryptolib."), 1u);
     EXPECT_EQ(file("cacert.crt"), "(none)");
 }
+
+
+// A publication server that accepts and then says nothing costs the start-up one short wait, and the
+// requests after it none: within the next minutes they fail at once with the same error.
+TEST_F(CaChain, SilentServerIsWaitedOnOnceAndBriefly)
+{
+    prepare(InsurerBundle::Chain::none, true, "silent");
+    const auto started = std::chrono::steady_clock::now();
+    const HostResult result =
+        session_.run({call(9, "URL", cardInsurer().lpsUrl("tag=" + marker_)), call(15, signedEnvelope(), "{}"),
+                      call(15, signedEnvelope(), "{}")});
+    const auto elapsed = std::chrono::steady_clock::now() - started;
+    const std::string failure = errorText("update_certificates : curl error : Timeout was reached");
+    EXPECT_EQ(result.answer(1), failure);
+    EXPECT_EQ(result.answer(2), failure);
+    EXPECT_EQ(downloads(), 1u);
+    EXPECT_LT(elapsed, std::chrono::seconds(40)) << "the start-up's 10 s, and nothing for the requests";
+    const auto messages = session_.log();
+    EXPECT_EQ(std::count_if(messages.begin(), messages.end(),
+                            [](const std::string& line) {
+                                return line.starts_with(
+                                    "WARN : Téléchargement des certificats remis à plus tard après un échec");
+                            }),
+              2);
+    EXPECT_EQ(file("cacert.crt"), "(none)");
+}
+
+// A body past 1 MiB is refused as it comes, whether its length is announced or it never ends.
+class OversizedPublication : public CaChain, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(OversizedPublication, IsRefused)
+{
+    prepare(InsurerBundle::Chain::none, true, GetParam());
+    const HostResult result =
+        session_.run({call(9, "URL", cardInsurer().lpsUrl("tag=" + marker_)), call(15, signedEnvelope(), "{}")});
+    EXPECT_EQ(result.answer(1), errorText("update_certificates : curl error : Fichier trop volumineux (plus de 1 Mio)"));
+    EXPECT_EQ(downloads(), 1u);
+    EXPECT_EQ(file("cacert.p7b"), "(none)");
+}
+
+INSTANTIATE_TEST_SUITE_P(Bodies, OversizedPublication, ::testing::Values("oversized", "endless"),
+                         [](const auto& info) { return std::string(info.param); });
+
+// What goes into the CA file are the authorities, each once, however often the server repeats them and
+// whatever else it adds.
+struct InstalledCase {
+    const char* scenario;
+    std::vector<const char*> certificates; // of the test PKI, as cacert.crt must hold them
+};
+
+class InstalledAuthorities : public CaChain, public ::testing::WithParamInterface<InstalledCase> {};
+
+TEST_P(InstalledAuthorities, AreEachOnce)
+{
+    prepare(InsurerBundle::Chain::none, true, GetParam().scenario);
+    session_.run({call(0)});
+    std::string expected;
+    for (const char* name : GetParam().certificates)
+        expected += pki(name);
+    EXPECT_EQ(file("cacert.crt"), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Publications, InstalledAuthorities,
+    ::testing::Values(
+        InstalledCase{"duplicated", {"root.pem", "intermediate.pem", "test-root.pem", "test-intermediate.pem"}},
+        InstalledCase{"withleaf", {"root.pem", "intermediate.pem"}}),
+    [](const auto& info) { return std::string(info.param.scenario); });
 
 } // namespace

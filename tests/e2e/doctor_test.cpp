@@ -345,6 +345,24 @@ TEST_F(Doctor, ServerUnderAnotherCa)
     EXPECT_NE(result.message("endpoint").find("connexion sécurisée"), std::string::npos) << result.message("endpoint");
 }
 
+// The plug-in refuses any other address than https: the check says so, whatever answers there.
+class DoctorNotHttps : public Doctor, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(DoctorNotHttps, EndpointFails)
+{
+    url_ = std::string(GetParam()) == "plain_http" ? cardInsurer().pkiUrl("valid", uniqueMarker()) + "/lps"
+                                                   : "file:///etc/hostname";
+    const auto result = run();
+    EXPECT_EQ(result.status("endpoint"), "fail");
+    EXPECT_EQ(result.message("endpoint"), "L'adresse " + url_ +
+                                              " n'est pas en https : le plug-in refuse d'y envoyer ses demandes ; "
+                                              "donnez l'adresse https:// du service (paramètre \"URL\").");
+    EXPECT_EQ(result.message("endpoint").find("connexion sécurisée vérifiée"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Urls, DoctorNotHttps, ::testing::Values("plain_http", "file"),
+                         [](const auto& info) { return std::string(info.param); });
+
 TEST_F(Doctor, EndsInTimeWhenTheServerNeverAnswers)
 {
     SilentServer server;

@@ -109,6 +109,55 @@ INSTANTIATE_TEST_SUITE_P(
                               "Paramètre XML : Valeur ns3:DetailDePrestation manquante ou non trouve."}),
     [](const auto& info) { return info.param.name; });
 
+// A reply cut short that still came whole over HTTP (its length said so) parses up to the cut: converted,
+// it would answer part of the history as all of it.
+TEST_F(ExecuteTeleservice, HriReplyCutShortIsAnError)
+{
+    const std::string whole = answerFile("hri/complete");
+    const auto cut = whole.find("<ns3:ContexteMA>", whole.find("<ns3:ContexteMA>") + 1) + 100;
+    const HostResult result = execute(input("hri"), "cut=" + std::to_string(cut));
+    const std::string answer = result.answer(2).value_or("(no answer)");
+    EXPECT_TRUE(answer.starts_with(R"(err:{"message":"La réponse HRI n'est pas un document XML complet ()")) << answer;
+}
+
+TEST_F(ExecuteTeleservice, PlainHttpUrlIsRefused)
+{
+    const std::string url = cardInsurer().pkiUrl("valid", marker_) + "/lps";
+    const HostResult result = session_.run({call(kSetCode, "", card_.card().pin()), call(kSetParameter, "URL", url),
+                                            call(kExecuteTeleservice, input("imt"))});
+    EXPECT_EQ(result.answer(2),
+              errorText("L'adresse du web service doit commencer par https:// : " + url + " est refusée."));
+    EXPECT_TRUE(cardInsurer().received(marker_).empty());
+}
+
+// The answer reaches the host whole; the dump and the log each keep one copy of it, cut past 2 MiB.
+TEST_F(ExecuteTeleservice, LargeAnswerIsDumpedAndLoggedOnceCut)
+{
+    constexpr std::size_t kSize = 3 * 1024 * 1024;
+    const HostResult result = execute(input("imt"), "pad=" + std::to_string(kSize));
+    EXPECT_EQ(result.answer(2).value_or("").size(), kSize);
+    // The simulator pads the answer with a comment of "x".
+    const auto copies = [](const std::string& text) {
+        const std::string padding = "<!-- xxxxxxxx";
+        std::size_t found = 0;
+        for (auto at = text.find(padding); at != std::string::npos; at = text.find(padding, at + 1))
+            ++found;
+        return found;
+    };
+    std::vector<std::filesystem::path> answers;
+    for (const auto& entry : std::filesystem::directory_iterator(logFolder() / "IMT"))
+        if (entry.path().filename().string().ends_with("_answer.xml"))
+            answers.push_back(entry.path());
+    ASSERT_EQ(answers.size(), 1u);
+    const std::string dump = readFile(answers[0]);
+    EXPECT_EQ(copies(dump), 1u);
+    EXPECT_LT(dump.size(), kSize);
+    EXPECT_NE(dump.find("octets de plus non écrits, sur 3145728]"), std::string::npos);
+    const std::string logText = session_.profile().log();
+    EXPECT_EQ(copies(logText), 1u);
+    EXPECT_LT(logText.size(), kSize);
+}
+
 TEST_F(ExecuteTeleservice, DumpsTheExchangeInTheServicesFolder)
 {
     const HostResult result = execute(input("imt"));

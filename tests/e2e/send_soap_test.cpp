@@ -9,8 +9,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <regex>
+#include <thread>
 
 namespace {
 
@@ -181,7 +188,19 @@ INSTANTIATE_TEST_SUITE_P(
                     nullptr,
                     "",
                     "ok",
-                    {"INFO : No timeout set", R"(INFO : CURL : CURLOPT_TIMEOUT = 10\(10\), res=No error)"},
+                    {"INFO : No timeout set", R"(INFO : CURL : CURLOPT_TIMEOUT = 10\(10\), res=No error)",
+                     R"(INFO : CURL : CURLOPT_CONNECTTIMEOUT = 30\(limits\.connectSeconds\), res=No error)",
+                     R"(INFO : CURL : CURLOPT_LOW_SPEED_TIME = 0\(0\), res=No error)"},
+                    1},
+        // No limit for libcurl: the connection and a stalled transfer are bounded all the same.
+        TimeoutCase{"zero_still_bounded",
+                    "0",
+                    "",
+                    "ok",
+                    {"INFO : Timeout : 0", R"(INFO : CURL : CURLOPT_TIMEOUT = 0\(timeout\), res=No error)",
+                     R"(INFO : CURL : CURLOPT_CONNECTTIMEOUT = 30\(limits\.connectSeconds\), res=No error)",
+                     R"(INFO : CURL : CURLOPT_LOW_SPEED_LIMIT = 1\(1\), res=No error)",
+                     R"(INFO : CURL : CURLOPT_LOW_SPEED_TIME = 60\(limits\.stallSeconds\), res=No error)"},
                     1},
         TimeoutCase{"seconds_before_a_letter",
                     "30s",
@@ -398,6 +417,185 @@ TEST_F(SendSoap, SecondFailedHandshakeIsFinal)
     const auto messages = log();
     EXPECT_EQ(count(messages, kFallback), 1u);
     EXPECT_EQ(count(messages, "ERROR: Erreur curl: SSL connect error"), 1u);
+}
+
+
+// Answers past their size are refused with a clear error, without the harness growing to hold them, and the
+// log keeps nothing of the refused body.
+struct OversizedCase {
+    const char* name;
+    const char* options;
+    std::string message;
+};
+
+class OversizedAnswer : public SendSoap, public ::testing::WithParamInterface<OversizedCase> {};
+
+TEST_P(OversizedAnswer, IsRefused)
+{
+    EXPECT_EQ(last(send(url(GetParam().options))), errorText(GetParam().message));
+    EXPECT_LT(session_.profile().log().size(), 1024u * 1024u) << "the log holds no copy of the refused body";
+}
+
+constexpr const char* kTooLarge = "La réponse du web service dépasse la taille admise (16 Mio) : elle est refusée.";
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, OversizedAnswer,
+    ::testing::Values(OversizedCase{"endless_chunked_body", "body=endless", kTooLarge},
+                      OversizedCase{"body_of_17_mib", "pad=17825792", kTooLarge},
+                      OversizedCase{"gzip_bomb", "encoding=gzip&pad=67108864",
+                                    "La réponse du web service dépasse la taille admise une fois décompressée (16 "
+                                    "Mio) : elle est refusée."}),
+    [](const auto& info) { return info.param.name; });
+
+// An answer within its limit reaches the host whole; the log keeps one copy of it, cut past 2 MiB.
+TEST_F(SendSoap, LargeAnswerIsWholeForTheHostAndLoggedOnceCut)
+{
+    constexpr std::size_t kSize = 3 * 1024 * 1024;
+    const HostResult result = send(url("pad=" + std::to_string(kSize)));
+    const std::string answer = result.json(1)["result"].asString();
+    EXPECT_EQ(answer.size(), kSize);
+    EXPECT_TRUE(answer.starts_with(answerFile("hri/complete")));
+    const std::string logText = session_.profile().log();
+    std::size_t copies = 0;
+    for (auto at = logText.find("ConsulterHistoriqueResponse>"); at != std::string::npos;
+         at = logText.find("ConsulterHistoriqueResponse>", at + 1))
+        ++copies;
+    EXPECT_EQ(copies, 2u) << "its start and end tags, once";
+    EXPECT_LT(logText.size(), kSize);
+    const std::regex note(R"(\[\.\.\. \d+ octets de plus non écrits, sur 3145728\])");
+    const auto lines = log();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return std::regex_match(l, note); }),
+              1);
+}
+
+// A part of an answer is no answer: the host gets an error, never "ok" with the part.
+struct CutShortCase {
+    const char* name;
+    const char* timeout;
+    const char* options;
+    const char* reason; // libcurl's
+};
+
+class CutShortAnswer : public SendSoap, public ::testing::WithParamInterface<CutShortCase> {};
+
+TEST_P(CutShortAnswer, IsAnError)
+{
+    const HostResult result = send(url(GetParam().options), "{}", {call(kSetParameter, "Timeout", GetParam().timeout)});
+    EXPECT_EQ(last(result),
+              errorText(std::string("La réponse du web service est incomplète (") + GetParam().reason +
+                        ") : elle est refusée."));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, CutShortAnswer,
+    ::testing::Values(CutShortCase{"closed_before_its_length", "10", "close_after=2000", "Transferred a partial file"},
+                      CutShortCase{"chunks_without_their_end", "10", "close_after=2000&transfer=chunked",
+                                   "Transferred a partial file"},
+                      CutShortCase{"time_out_within_the_body", "2", "stall_after=2000",
+                                   "Timeout was reached"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(SendSoap, WholeChunkedAnswerIsStillAnAnswer)
+{
+    const HostResult result = send(url("transfer=chunked"));
+    EXPECT_EQ(result.json(1)["result"].asString(), answerFile("hri/complete"));
+}
+
+// The signed assertion and the patient's data never leave but over TLS, and a local file is no answer.
+class NotHttpsUrl : public SendSoap, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(NotHttpsUrl, IsRefusedBeforeAnythingLeaves)
+{
+    const std::string kind = GetParam();
+    const std::string target =
+        kind == "plain_http" ? insurer().pkiUrl("valid", marker_) + "/lps" // records what it gets
+        : kind == "file"     ? std::string("file:///etc/hostname")
+                             : url().substr(std::string("https://").size()); // libcurl would guess http://
+    EXPECT_EQ(last(send(target)), errorText("L'adresse du web service doit commencer par https:// : " + target +
+                                            " est refusée."));
+    EXPECT_TRUE(received().empty());
+    const auto lines = log();
+    EXPECT_EQ(count(lines, "ERROR: URL refusée, https seulement : " + target), 1u);
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("INFO : Connexion à"); }),
+              0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Urls, NotHttpsUrl, ::testing::Values("plain_http", "file", "no_scheme"),
+                         [](const auto& info) { return std::string(info.param); });
+
+TEST_F(SendSoap, SchemeInCapitalsIsStillHttps)
+{
+    const std::string target = url();
+    const HostResult result = send("HTTPS" + target.substr(5));
+    EXPECT_EQ(result.json(1)["status"], "ok") << last(result);
+}
+
+// A named pipe where the host names a client file. A thread lets go at once any reader the plug-in would
+// block in open() (it gets an end of file), so that such a plug-in fails the test instead of hanging it.
+class NamedPipe {
+public:
+    explicit NamedPipe(std::filesystem::path path) : path_(std::move(path))
+    {
+        if (::mkfifo(path_.c_str(), 0600) != 0)
+            throw std::runtime_error("mkfifo " + path_.string());
+        watcher_ = std::thread([this] {
+            while (!stop_) {
+                const int fd = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK);
+                if (fd >= 0) {
+                    opened_ = true;
+                    ::close(fd);
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        });
+    }
+    ~NamedPipe()
+    {
+        stop_ = true;
+        watcher_.join();
+    }
+    NamedPipe(const NamedPipe&) = delete;
+    NamedPipe& operator=(const NamedPipe&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+    bool opened() const { return opened_; }
+
+private:
+    std::filesystem::path path_;
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> opened_{false};
+    std::thread watcher_;
+};
+
+TEST_F(SendSoap, ClientFilesMustBeRegularFiles)
+{
+    const TempDir folder("kavo-fifo");
+    const NamedPipe certificate(folder / "client.p12");
+    const NamedPipe key(folder / "client.key");
+    std::filesystem::create_directory(folder / "dossier.p12");
+    struct Case {
+        std::string options;
+        std::string message;
+        std::string logLine;
+    };
+    const std::vector<Case> cases = {
+        {mutual(member("cert", certificate.path()) + ", " + member("password", kClientP12Password)),
+         "Le certificat client n'est pas un fichier ordinaire",
+         "ERROR: Certificate " + certificate.path().string() + " is not a regular file"},
+        {mutual(member("cert", insurerPki() / "client.pem") + ", " + member("key", key.path())),
+         "PEM: La clé n'est pas un fichier ordinaire", "ERROR: Key " + key.path().string() + " is not a regular file"},
+        {mutual(member("cert", folder / "dossier.p12") + ", " + member("password", kClientP12Password)),
+         "Le certificat client n'est pas un fichier ordinaire",
+         "ERROR: Certificate " + (folder / "dossier.p12").string() + " is not a regular file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options);
+        EXPECT_EQ(last(send(url({}, "mutual"), c.options)), errorText(c.message));
+        EXPECT_EQ(count(log(), c.logLine), 1u);
+    }
+    EXPECT_FALSE(certificate.opened());
+    EXPECT_FALSE(key.opened());
+    EXPECT_TRUE(received().empty());
 }
 
 } // namespace

@@ -13,9 +13,12 @@
 #include "tests/support/test_certificates.h"
 
 #include <gtest/gtest.h>
+#include <openssl/evp.h>
+#include <openssl/x509v3.h>
 
 #include <chrono>
 #include <map>
+#include <memory>
 #include <sstream>
 
 namespace {
@@ -167,10 +170,8 @@ constexpr auto kUntrusted = BodyOutcome::Kind::untrusted;
 INSTANTIATE_TEST_SUITE_P(
     Bodies, MergeBundles,
     ::testing::Values(MergeCase{"both_chains", {"production.p7b", "test.p7b"}, {kMerged, kMerged}, kBoth},
-                      MergeCase{"duplicates_kept",
-                                {"production.p7b", "production.p7b"},
-                                {kMerged, kMerged},
-                                {kProduction[0], kProduction[1], kProduction[0], kProduction[1]}},
+                      MergeCase{"duplicates_dropped", {"production.p7b", "production.p7b"}, {kMerged, kMerged},
+                                kProduction},
                       MergeCase{"error_page_first", {nullptr, "test.p7b"}, {kUnreadable, kMerged}, kTest},
                       MergeCase{"error_page_second", {"production.p7b", nullptr}, {kMerged, kUnreadable}, kProduction},
                       MergeCase{"unknown_root", {"unknown.p7b", "production.p7b"}, {kUntrusted, kMerged}, kProduction},
@@ -187,6 +188,62 @@ TEST(MergeBundles, IntermediatesOfOneBodyServeTheOther)
     const sslpp::TrustStore anchors(sslpp::Certificate::allFromPem(pki("root.pem")));
     const auto merged = certificates::mergeBundles({intermediate, root}, anchors, now());
     EXPECT_EQ(merged.loaded, 2u);
+}
+
+// A server's certificate has no place in a CA file: left out, the chain beside it kept; copies within a
+// body and across bodies are kept once.
+TEST(MergeBundles, KeepsEachAuthorityOnce)
+{
+    const std::string withLeaf = bundleOf({insurerPki() / "root.pem", insurerPki() / "intermediate.pem",
+                                           insurerPki() / "server.pem", insurerPki() / "root.pem"});
+    const sslpp::TrustStore anchors(sslpp::Certificate::allFromPem(pki("roots.pem")));
+    const auto merged = certificates::mergeBundles({withLeaf, pki("chain.p7b")}, anchors, now());
+    EXPECT_EQ(merged.loaded, 2u);
+    EXPECT_EQ(names(merged.pem.value_or("")), kBoth);
+    EXPECT_EQ(merged.notAuthorities, std::vector<std::string>{"C=FR+O=Kavo Test Assureur+CN=127.0.0.1"});
+    EXPECT_EQ(merged.duplicates, 3u) << "the root again in the first body, root and intermediate in the second";
+}
+
+// Self-signed authorities made here, each of its own name: as many as a hostile server may send.
+std::string manyAuthorities(int count)
+{
+    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(EVP_EC_gen("P-256"), &EVP_PKEY_free);
+    std::vector<sslpp::Certificate> made;
+    for (int n = 0; n < count; ++n) {
+        X509* certificate = X509_new();
+        X509_set_version(certificate, X509_VERSION_3);
+        ASN1_INTEGER_set(X509_get_serialNumber(certificate), n + 1);
+        X509_NAME* name = X509_get_subject_name(certificate);
+        const std::string commonName = "Autorite " + std::to_string(n);
+        X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_UTF8,
+                                   reinterpret_cast<const unsigned char*>(commonName.c_str()), -1, -1, 0);
+        X509_set_issuer_name(certificate, name);
+        X509_gmtime_adj(X509_getm_notBefore(certificate), -3600);
+        X509_gmtime_adj(X509_getm_notAfter(certificate), 3600);
+        X509_set_pubkey(certificate, key.get());
+        X509V3_CTX context;
+        X509V3_set_ctx(&context, certificate, certificate, nullptr, nullptr, 0);
+        X509_EXTENSION* constraints = X509V3_EXT_conf_nid(nullptr, &context, NID_basic_constraints, "critical,CA:TRUE");
+        X509_add_ext(certificate, constraints, -1);
+        X509_EXTENSION_free(constraints);
+        X509_sign(certificate, key.get(), EVP_sha256());
+        made.push_back(sslpp::Certificate::borrow(certificate).share());
+        X509_free(certificate);
+    }
+    return sslpp::Pkcs7::bundle(made).pem();
+}
+
+TEST(MergeBundles, RefusesMoreAuthoritiesThanAChainHas)
+{
+    const sslpp::TrustStore anchors(sslpp::Certificate::allFromPem(pki("roots.pem")));
+    EXPECT_NO_THROW(certificates::mergeBundles({manyAuthorities(certificates::kMaxChainCertificates)}, anchors, now()));
+    try {
+        certificates::mergeBundles({manyAuthorities(certificates::kMaxChainCertificates + 1)}, anchors, now());
+        FAIL() << "merged";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()), "Mise à jour des certificats CA IGC impossible : les fichiers téléchargés "
+                                         "comptent 101 autorités de certification, plus que les 100 admises.");
+    }
 }
 
 TEST(MergeBundles, SaysWhichCertificateDidNotVerifyAndWhy)
@@ -391,6 +448,54 @@ TEST_F(CaChainUpdate, UnreachableServerLeavesTheFilesAsTheyWere)
     EXPECT_EQ(log().back(), "ERROR:     Erreur lors du téléchargement du fichier.");
     EXPECT_EQ(file("cacert.p7b"), pki("expired.p7b"));
     EXPECT_EQ(file("cacert_old.p7b"), "(none)");
+}
+
+// A publication server out of reach is not waited on again by every request: within the pause the same
+// error comes at once, after it the download is tried again. A chain on disk that became current needs no
+// download and so no pause.
+TEST_F(CaChainUpdate, FailedDownloadIsNotTriedAgainWithinThePause)
+{
+    using namespace std::chrono;
+    auto clock = system_clock::now();
+    core::process().seams.clock = [&clock] { return clock; };
+    install("expired.p7b", "expired-intermediate.pem", true);
+    certificates::DownloadBackoff backoff(minutes(5));
+    const auto failureWith = [&] {
+        try {
+            certificates::updateCertificates(dir_ / "cacert.crt", backoff);
+        } catch (const certificates::DownloadError& e) {
+            return std::string(e.what());
+        }
+        return std::string("(no download failure)");
+    };
+    pki_->unreachable = true;
+    const std::string failure = "update_certificates : curl error : Couldn't connect to server";
+    EXPECT_EQ(failureWith(), failure);
+    clock += minutes(4);
+    EXPECT_EQ(failureWith(), failure);
+    EXPECT_EQ(pki_->asked.size(), 1u);
+    EXPECT_EQ(log().back(), "WARN : Téléchargement des certificats remis à plus tard après un échec (nouvel essai "
+                            "dans 60 s).");
+
+    pki_->unreachable = false;
+    clock += minutes(1);
+    EXPECT_EQ(failureWith(), "(no download failure)");
+    EXPECT_EQ(pki_->asked.size(), 3u);
+    EXPECT_EQ(file("cacert.crt"), pki("chain.crt"));
+}
+
+TEST_F(CaChainUpdate, OversizedInstalledBundleIsRenewedNotTrusted)
+{
+    // What an earlier version made of a server that sent its chain 60,000 times: far beyond any real chain.
+    std::string huge;
+    while (huge.size() <= certificates::kMaxBundleBytes)
+        huge += pki("chain.p7b");
+    writeFile(dir_ / "cacert.p7b", huge);
+    install(nullptr, "chain.crt", true);
+    update();
+    EXPECT_EQ(pki_->asked.size(), 2u);
+    EXPECT_EQ(log().at(1), "WARN : La chaîne installée est illisible ou dépasse 2 Mio.");
+    EXPECT_EQ(names(file("cacert.p7b")), kBoth);
 }
 
 TEST_F(CaChainUpdate, UnreadableInstalledBundleIsRenewedAndItsErrorsLogged)

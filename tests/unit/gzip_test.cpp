@@ -45,7 +45,13 @@ struct InflateCase {
 
 class InflatesGzip : public ::testing::TestWithParam<InflateCase> {};
 
-TEST_P(InflatesGzip, BackToTheText) { EXPECT_EQ(transport::inflateGzip(compressed(GetParam().text)), GetParam().text); }
+// Far above the texts here: the limit has its own tests below.
+constexpr std::size_t kNoLimit = std::size_t(1) << 30;
+
+TEST_P(InflatesGzip, BackToTheText)
+{
+    EXPECT_EQ(transport::inflateGzip(compressed(GetParam().text), kNoLimit), GetParam().text);
+}
 
 INSTANTIATE_TEST_SUITE_P(Texts, InflatesGzip,
                          ::testing::Values(InflateCase{"soap", "<soap:Envelope>réponse</soap:Envelope>"},
@@ -64,7 +70,7 @@ class InflateFailure : public ::testing::TestWithParam<FailureCase> {};
 TEST_P(InflateFailure, TellsZlibsCodeAndMessage)
 {
     try {
-        transport::inflateGzip(GetParam().input);
+        transport::inflateGzip(GetParam().input, kNoLimit);
         FAIL() << "inflated";
     } catch (const transport::InflateError& e) {
         EXPECT_EQ(std::string(e.what()), GetParam().message);
@@ -90,6 +96,35 @@ INSTANTIATE_TEST_SUITE_P(
                         return data;
                     }(),
                     "Exception during zlib decompression: (-3) incorrect data check"}),
+    [](const auto& info) { return info.param.name; });
+
+// A small body may inflate to gigabytes: the text is refused as soon as it would pass the limit, and a
+// text exactly at the limit is whole.
+struct LimitCase {
+    const char* name;
+    std::string text;
+    std::size_t limit;
+    bool inflated;
+};
+
+class InflateLimit : public ::testing::TestWithParam<LimitCase> {};
+
+TEST_P(InflateLimit, RefusesTheTextPastIt)
+{
+    const std::string body = compressed(GetParam().text);
+    if (GetParam().inflated) {
+        EXPECT_EQ(transport::inflateGzip(body, GetParam().limit), GetParam().text);
+        return;
+    }
+    EXPECT_THROW(transport::inflateGzip(body, GetParam().limit), transport::InflateLimitError);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Limits, InflateLimit,
+    ::testing::Values(LimitCase{"at_the_limit", longText(), longText().size(), true},
+                      LimitCase{"one_byte_past", longText(), longText().size() - 1, false},
+                      LimitCase{"empty_within_zero", "", 0, true},
+                      LimitCase{"bomb", std::string(8 * 1024 * 1024, '\0'), 64 * 1024, false}),
     [](const auto& info) { return info.param.name; });
 
 struct HeaderCase {

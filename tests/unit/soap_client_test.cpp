@@ -118,6 +118,28 @@ TEST_F(SoapClient, EmptyAnswerIsAPluginExceptionOfCodeMinusOne)
     }
 }
 
+// With "Timeout" 0 libcurl has no limit of its own: an insurer that accepts and then says nothing, before
+// its answer or within it, is left after the stall time (shortened here from its minute).
+TEST_F(SoapClient, TimeoutZeroStillEndsAStalledTransfer)
+{
+    transport::transportState().limits.stallSeconds = 2;
+    parameters::setParameter("Timeout", "0");
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"delay=60", "La reponse du web service est vide"},
+        {"stall_after=100",
+         "La réponse du web service est incomplète (Timeout was reached) : elle est refusée."}};
+    for (const auto& [options, message] : cases) {
+        const auto started = steady_clock::now();
+        try {
+            post(options);
+            ADD_FAILURE() << options << ": answered";
+        } catch (const PluginException& e) {
+            EXPECT_EQ(e.message(), message) << options;
+        }
+        EXPECT_LT(steady_clock::now() - started, seconds(30)) << options;
+    }
+}
+
 TEST_F(SoapClient, IsSetUpOnceWithTheCaFileChecked)
 {
     post("");

@@ -6,6 +6,7 @@
 #include "sslpp/src/pkcs7.h"
 #include "tools/doctor/checks.h"
 #include "tools/doctor/days.h"
+#include "transport/https_url.h"
 #include "transport/soap_http_client.h"
 #include "utils/file.h"
 
@@ -112,6 +113,16 @@ CheckResult checkCaChain(Context& context)
 
 CheckResult checkEndpoint(Context& context)
 {
+    // The plug-in posts to https only: any other address is the finding, whatever answers there.
+    if (!transport::isHttpsUrl(context.url)) {
+        Json::Value details;
+        details["url"] = context.url;
+        return result(Status::fail,
+                      fmt::format("L'adresse {} n'est pas en https : le plug-in refuse d'y envoyer ses demandes ; "
+                                  "donnez l'adresse https:// du service (paramètre \"URL\").",
+                                  context.url),
+                      details);
+    }
     const auto ca = transport::caInfoPath(caFile(context));
     context.endpoint = probeEndpoint(context.url, ca);
     const EndpointProbe& probe = *context.endpoint;
