@@ -438,6 +438,9 @@ inline constexpr CK_FLAGS CKF_SO_PIN_LOCKED = 0x00400000;
 inline constexpr CK_FLAGS CKF_SO_PIN_TO_BE_CHANGED = 0x00800000;
 inline constexpr CK_FLAGS CKF_ERROR_STATE = 0x01000000;
 
+// CK_MECHANISM_INFO flags.
+inline constexpr CK_FLAGS CKF_SIGN = 0x00000800;
+
 inline constexpr CK_FLAGS CKF_RW_SESSION = 0x00000002;
 inline constexpr CK_FLAGS CKF_SERIAL_SESSION = 0x00000004;
 
