@@ -52,7 +52,7 @@ std::vector<std::string> assertionIds(const pugi::xml_document& request)
 // One test's user profile and copy of the card; the code is stored before each command.
 class CardRequest : public ::testing::Test {
 protected:
-    CardRequest() { session_.setEnv("SOFTHSM2_CONF", card_.config().string()); }
+    CardRequest() { session_.useCard(card_); }
 
     std::string storePin() const { return call(1, "", card_.card().pin()); }
 
