@@ -7,7 +7,7 @@ namespace assertion {
 
 namespace {
 
-// The card hashes with SHA-256 and pads with PKCS #1 v1.5; room for keys of up to 4096 bits.
+// Room for the signatures of keys of up to 4096 bits.
 constexpr std::size_t kSignatureCapacity = 512;
 
 } // namespace
@@ -29,7 +29,7 @@ std::string GeneratorCPS::signatureValue()
     const std::string& signedInfo = canonicalSignedInfo();
     const auto bytes = std::span(reinterpret_cast<const unsigned char*>(signedInfo.data()), signedInfo.size());
     return utils::encodeBase64(
-        session->sign(crypto::pkcs11::CKM_SHA256_RSA_PKCS, bytes, kSignatureCapacity));
+        session->sign(bytes, kSignatureCapacity));
 }
 
 } // namespace assertion

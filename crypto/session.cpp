@@ -5,6 +5,7 @@
 #include "crypto/library_call.h"
 #include "crypto/return_values.h"
 #include "log/logger.h"
+#include "utils/printable.h"
 #include "utils/secret.h"
 
 #include <algorithm>
@@ -20,13 +21,11 @@ namespace {
 // Application text handed to C_OpenSession.
 char kApplication[] = "WOTSVK.LJD";
 
-// A blank-padded Cryptoki text field without its trailing blanks.
+// A Cryptoki text field without the trailing blanks (or NULs, which some libraries pad with).
 template <std::size_t N>
 std::string trimmed(const CK_UTF8CHAR (&field)[N])
 {
-    std::string text(reinterpret_cast<const char*>(field), N);
-    text.erase(text.find_last_not_of(' ') + 1);
-    return text;
+    return utils::trimmedField(field, N);
 }
 
 bool isCpsToken(std::string_view label) { return label.starts_with("CPS3") || label.starts_with("CPS4"); }
@@ -78,14 +77,9 @@ void Session::load()
     if (functions_)
         return;
     library_ = loader_();
-    CK_FUNCTION_LIST* functions = library_.functions();
-    const CK_RV initRv = callLibrary("C_Initialize", functions->C_Initialize, nullptr);
-    if (initRv == CKR_CRYPTOKI_ALREADY_INITIALIZED)
-        logger::warn("Cryptolib déjà initialisé.");
-    else if (initRv != CKR_OK)
-        throw Exception("Erreur d'initialisation de la cryptolib.", static_cast<std::int32_t>(initRv));
+    library_.initialise();
 
-    functions_ = functions;
+    functions_ = library_.functions();
     handle_ = 0;
     slot_ = 0;
     state_ = 0;
@@ -185,6 +179,7 @@ void Session::closeSession()
     handle_ = 0;
     slot_ = 0;
     state_ = 0;
+    mechanism_.reset();
 }
 
 void Session::login(const CpsCode& code)
@@ -214,6 +209,15 @@ void Session::login(const CpsCode& code)
     if (const char* message = pinMessage(token.flags))
         throw Exception(message, static_cast<std::int32_t>(rv));
     checkReturnValue(rv);
+}
+
+void Session::logout()
+{
+    if (handle_ == 0 || !isLoggedIn())
+        return;
+    // Not logged in any more (the token may have ended it already) is what was asked.
+    callLibrary("C_Logout", api().C_Logout, handle_);
+    state_ &= ~kLoggedIn;
 }
 
 CK_SESSION_INFO Session::getSessionInfo()

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -49,16 +50,12 @@ public:
     static constexpr std::size_t kDataObjectCapacity = 1024;
 
     explicit Session(CardLibraryLoader loader = CardLibrary::loadFirstCandidate);
-    // Closes the PKCS#11 session and unloads the library; the library is never finalised.
+    // Closes the PKCS#11 session and lets go of its share of the library; the library is never finalised.
     ~Session();
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
-    // The process-wide session, created with the process-wide loader and loaded first when there is
-    // none. The new session stays process-wide even when loading it fails.
-    static std::shared_ptr<Session> getOrCreate();
-
-    // Loads the card library through the loader and initialises it, unless already done.
+    // Takes the card library from the loader and initialises it, unless already done.
     void load();
     // Throws ("Cryptolib non initialisé.", -1) unless the library is loaded.
     void requireLoaded() const;
@@ -72,6 +69,8 @@ public:
     void closeSession();
     // Logs the card holder in with the stored code.
     void login(const CpsCode& code);
+    // Logs the card holder out of the token (all of the process's sessions on it), when logged in here.
+    void logout();
     pkcs11::CK_SESSION_INFO getSessionInfo();
     // "major.minor" of the library, the minor number on two digits at least; empty when unknown.
     std::string libraryVersion();
@@ -83,8 +82,11 @@ public:
     // The card's certificate in DER; empty when the card has none under that label or reading fails.
     Bytes getCertificate(CertificateKind kind);
     DataObjects findDataObjects(const DataObjectQuery& query);
-    // Signs with the card's signature key "CPS_PRIV_SIG"; at most `capacity` bytes of signature.
-    Bytes sign(pkcs11::CK_MECHANISM_TYPE mechanism, std::span<const unsigned char> data, std::size_t capacity = 512);
+    // The RSA PKCS #1 v1.5 SHA-256 signature of the data with the card's key "CPS_PRIV_SIG", at most
+    // `capacity` bytes, by the mechanism the token offers (crypto/signing_mechanism.h).
+    Bytes sign(std::span<const unsigned char> data, std::size_t capacity = 512);
+    // The signing mechanism of this session, chosen from the token's list on first use.
+    pkcs11::CK_MECHANISM_TYPE signingMechanism();
 
     bool isOpen() const { return (state_ & kOpen) != 0; }
     bool isLoggedIn() const { return (state_ & kLoggedIn) != 0; }
@@ -103,9 +105,13 @@ private:
     pkcs11::CK_RV findObjects(std::span<pkcs11::CK_ATTRIBUTE> search, std::vector<pkcs11::CK_OBJECT_HANDLE>& found,
                               pkcs11::CK_ULONG room);
 
+    // The token's RSA mechanisms that can sign; none when the library cannot list its mechanisms.
+    std::optional<std::vector<pkcs11::CK_MECHANISM_TYPE>> signingMechanisms();
+
     pkcs11::CK_SESSION_HANDLE handle_ = 0;
     pkcs11::CK_SLOT_ID slot_ = 0;
     std::uint32_t state_ = 0;
+    std::optional<pkcs11::CK_MECHANISM_TYPE> mechanism_; // chosen once per PKCS#11 session
     std::vector<ReaderResource> readers_;
     pkcs11::CK_FUNCTION_LIST* functions_ = nullptr; // set once initialised
     CardLibraryLoader loader_;

@@ -4,6 +4,8 @@
 #include "crypto/library_call.h"
 #include "crypto/return_values.h"
 #include "crypto/session.h"
+#include "crypto/signing_mechanism.h"
+#include "log/logger.h"
 
 #include <algorithm>
 #include <array>
@@ -125,7 +127,47 @@ DataObjects Session::findDataObjects(const DataObjectQuery& query)
     return values;
 }
 
-Bytes Session::sign(CK_MECHANISM_TYPE mechanism, std::span<const unsigned char> data, std::size_t capacity)
+std::optional<std::vector<CK_MECHANISM_TYPE>> Session::signingMechanisms()
+{
+    const auto& functions = api();
+    CK_ULONG count = 0;
+    if (callLibrary("C_GetMechanismList", functions.C_GetMechanismList, slot_, nullptr, &count) != CKR_OK)
+        return std::nullopt;
+    std::vector<CK_MECHANISM_TYPE> listed(count);
+    if (count > 0 &&
+        callLibrary("C_GetMechanismList", functions.C_GetMechanismList, slot_, listed.data(), &count) != CKR_OK)
+        return std::nullopt;
+    listed.resize(std::min<std::size_t>(count, listed.size()));
+    std::vector<CK_MECHANISM_TYPE> signing;
+    for (const CK_MECHANISM_TYPE mechanism : listed) {
+        if (mechanism != CKM_SHA256_RSA_PKCS && mechanism != CKM_RSA_PKCS)
+            continue;
+        CK_MECHANISM_INFO info{};
+        if (callLibrary("C_GetMechanismInfo", functions.C_GetMechanismInfo, slot_, mechanism, &info) == CKR_OK &&
+            (info.flags & CKF_SIGN))
+            signing.push_back(mechanism);
+    }
+    return signing;
+}
+
+CK_MECHANISM_TYPE Session::signingMechanism()
+{
+    if (mechanism_)
+        return *mechanism_;
+    const auto offered = signingMechanisms();
+    if (!offered) {
+        // A library that cannot list its mechanisms is asked for the one it is expected to have.
+        mechanism_ = CKM_SHA256_RSA_PKCS;
+    } else if (const auto chosen = chooseSigningMechanism(*offered)) {
+        mechanism_ = *chosen;
+    } else {
+        throw Exception(kNoSigningMechanism, static_cast<std::int32_t>(CKR_MECHANISM_INVALID));
+    }
+    logger::info("Mécanisme de signature : {}", mechanismName(*mechanism_));
+    return *mechanism_;
+}
+
+Bytes Session::sign(std::span<const unsigned char> data, std::size_t capacity)
 {
     CK_OBJECT_CLASS objectClass = CKO_PRIVATE_KEY;
     CK_BBOOL yes = CK_TRUE;
@@ -137,9 +179,10 @@ Bytes Session::sign(CK_MECHANISM_TYPE mechanism, std::span<const unsigned char> 
     if (keys.empty())
         throw Exception("Signature impossible : aucune clé trouvée.", static_cast<std::int32_t>(finalRv));
 
+    const CK_MECHANISM_TYPE mechanism = signingMechanism();
     CK_MECHANISM how{mechanism, nullptr, 0};
     checkReturnValue(callLibrary("C_SignInit", api().C_SignInit, handle_, &how, keys.front()));
-    Bytes input(data.begin(), data.end());
+    Bytes input = signatureInput(mechanism, data);
     Bytes signature(capacity);
     CK_ULONG length = static_cast<CK_ULONG>(signature.size());
     checkReturnValue(callLibrary("C_Sign", api().C_Sign, handle_, input.data(), static_cast<CK_ULONG>(input.size()),

@@ -3,38 +3,34 @@
 #include "core/answers.h"
 #include "core/host.h"
 #include "core/plugin_exception.h"
-#include "core/reader_assignment.h"
+#include "crypto/card_access.h"
 #include "crypto/commands.h"
-#include "crypto/cps_code.h"
 #include "crypto/data_object_decoder.h"
 #include "crypto/exception.h"
-#include "crypto/session.h"
 
 #include <json/value.h>
 
+#include <optional>
 #include <variant>
 
 namespace {
 
-// Opens the session when needed, and logs in for private objects when a valid code is stored. A failure
-// is answered by the command itself; the code is forgotten so that a refused code is never tried again.
-bool prepareSession(const PaParams& params, crypto::Session& session, bool wantsPrivate)
+// The objects, read on the card session opened (and logged in for private objects when a valid code is
+// stored) for them. A failure to open or log in is answered by the command itself; the code is forgotten
+// so that a refused code is never tried again.
+std::optional<crypto::DataObjects> readObjects(const PaParams& params, const crypto::DataObjectQuery& query)
 {
-    auto& code = crypto::CpsCode::instance();
+    auto& card = crypto::card();
     try {
-        if (!session.isOpen())
-            session.openSession(0, core::readerAssignment().applied.cps);
-        if (wantsPrivate && !session.isLoggedIn() && code.valid())
-            session.login(code);
-        return true;
+        return card.readObjects(query);
     } catch (const crypto::Exception& e) {
-        code.forget();
+        card.code().forget();
         host::answerJson(params, answers::json::error(e.message()));
     } catch (const PluginException& e) {
-        code.forget();
+        card.code().forget();
         host::answerJson(params, answers::json::error(e.message()));
     }
-    return false;
+    return std::nullopt;
 }
 
 } // namespace
@@ -47,11 +43,10 @@ void LibKavo_SignCPS(PaParams params)
     const bool wantsPrivate = options.isObject() && options.get("private", false).asBool();
     const Json::Value format = options.isObject() ? options.get("format", Json::Value()) : Json::Value();
 
-    const auto session = crypto::Session::getOrCreate();
-    if (!prepareSession(params, *session, wantsPrivate))
+    const auto read = readObjects(params, {crypto::pkcs11::CKO_DATA, wantsPrivate, label});
+    if (!read)
         return;
-
-    const auto found = session->findDataObjects({crypto::pkcs11::CKO_DATA, wantsPrivate, label});
+    const auto& found = *read;
     if (const auto* rv = std::get_if<crypto::pkcs11::CK_RV>(&found)) {
         Json::Value failed = answers::json::status("error");
         failed["error"]["description"] = "Cryptoki error";

@@ -1,6 +1,7 @@
 #include "crypto/state.h"
 
 #include "core/process.h"
+#include "core/reader_assignment.h"
 #include "core/seams.h"
 #include "utils/time.h"
 
@@ -10,37 +11,24 @@ namespace {
 
 std::int64_t clockTicks() { return std::chrono::floor<utils::Ticks>(core::now()).time_since_epoch().count(); }
 
+std::string appliedCpsReader() { return core::readerAssignment().applied.cps; }
+
 } // namespace
 
-CardState::CardState() : code(clockTicks) {}
+CardState::CardState() : access(clockTicks, appliedCpsReader) {}
 
 CardState& cardState() { return core::process().card.get(); }
 
-CpsCode& CpsCode::instance() { return cardState().code; }
+CardAccess& card() { return cardState().access; }
 
-std::shared_ptr<Session> Session::getOrCreate()
-{
-    auto& current = cardState().session;
-    if (!current) {
-        current = std::make_shared<Session>(cardState().loader);
-        current->load();
-    }
-    return current;
-}
+CpsCode& CpsCode::instance() { return card().code(); }
 
-std::string libraryVersionOnOwnSession()
-{
-    Session session(cardState().loader);
-    session.load();
-    return session.libraryVersion();
-}
-
-std::shared_ptr<Session> processSession() { return cardState().session; }
+std::shared_ptr<Session> processSession() { return card().session(); }
 
 void releaseProcessSession()
 {
     if (CardState* state = core::process().card.find())
-        state->session.reset();
+        state->access.release();
 }
 
 } // namespace crypto

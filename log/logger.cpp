@@ -3,6 +3,7 @@
 #include "core/process.h"
 #include "core/seams.h"
 #include "log/state.h"
+#include "utils/printable.h"
 #include "utils/time.h"
 
 #include <cstdarg>
@@ -31,7 +32,7 @@ public:
         if (!stream_)
             return;
         stream_ << fmt::format("[{}] {}: ", utils::logClockText(std::chrono::floor<utils::Ticks>(core::now())), label);
-        stream_ << message << '\n';
+        stream_ << utils::printable(message) << '\n';
     }
 
 private:

@@ -1,6 +1,6 @@
 #include "plugin/dispatcher.h"
 
-#include "crypto/code_check.h"
+#include "crypto/card_access.h"
 #include "log/logger.h"
 #include "plugin/commands.h"
 #include "plugin/exception_frame.h"
@@ -22,7 +22,7 @@ void runSelector(std::int32_t selector, PaParams params)
     if (!command)
         return;
     if (command->needsCpsCode)
-        crypto::requireCode();
+        crypto::card().requireCode();
     params.count = static_cast<int>(command->parameters.size());
     command->handler(params);
 }

@@ -4,6 +4,7 @@
 #include "core/paths.h"
 #include "core/plugin_exception.h"
 #include "core/process.h"
+#include "crypto/card_access.h"
 #include "crypto/cps_code.h"
 #include "crypto/session.h"
 #include "log/logger.h"
@@ -90,7 +91,7 @@ void startMica()
 void startCryptoLibrary()
 {
     logger::info("Initialisation de la cryptolib.");
-    crypto::Session::getOrCreate();
+    crypto::card().getOrCreate();
     logger::info("    => OK.");
 }
 

@@ -2,7 +2,7 @@
 
 #include "core/answers.h"
 #include "core/host.h"
-#include "crypto/state.h"
+#include "crypto/card_access.h"
 #include "log/logger.h"
 #include "mica/binding.h"
 #include "mica/mica_api.h"
@@ -48,6 +48,6 @@ void LibKavo_VersionInfo(PaParams params)
         result["apilec"] = sc::readerLibraryVersions(*information);
     if (const auto mica = micaVersion())
         result["mica"] = *mica;
-    result["cryptolib"] = crypto::libraryVersionOnOwnSession();
+    result["cryptolib"] = crypto::card().libraryVersion();
     host::answerJson(params, answers::json::ok(std::move(result)));
 }

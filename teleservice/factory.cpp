@@ -51,7 +51,8 @@ std::string readTeleserviceType(const utils::json::JsonAbstract& input)
     const auto extras = isObjectOrNull(root.get()) ? root.find("Extras") : std::nullopt;
     const auto kavo = extras && isObjectOrNull(extras->get()) ? extras->find("Kavo") : std::nullopt;
     if (!kavo)
-        throw PluginException("Le type de Kavo n'est pas precisé dans \"Extras/Kavo\"", -1);
+        // The backslashes belong to the message itself: the answer shows them escaped.
+        throw PluginException(R"(Le type de Kavo n'est pas precisé dans \"Extras/Kavo\")", -1);
     return input::textOf(*kavo, "Extras/Kavo");
 }
 

@@ -212,8 +212,11 @@ void SoapHttpClient::perform(const std::optional<core::MutualTls>& mutualTls, co
 
     // Without all its options the transfer would hand the callbacks libcurl's default data (the standard
     // streams) in place of the client's texts: it is not run, as a transfer that failed.
-    const CURLcode result = options.ok() ? transferWithFallback(limits) : options.result();
-    curl().longInfo(handle, CURLINFO_RESPONSE_CODE, &status_);
+    const bool transferred = options.ok();
+    const CURLcode result = transferred ? transferWithFallback(limits) : options.result();
+    // The handle keeps the status of its last transfer: one that did not run has none.
+    if (transferred)
+        curl().longInfo(handle, CURLINFO_RESPONSE_CODE, &status_);
     // The list is freed below: the handle must not keep pointing at it, nor serve again if it does.
     if (curl().setOption(handle, CURLOPT_HTTPHEADER, static_cast<void*>(nullptr)) != CURLE_OK)
         handle_.reset();

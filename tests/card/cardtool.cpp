@@ -1,12 +1,15 @@
-// cardtool: puts certificates and data objects on a PKCS#11 token (SoftHSM2 for the test card) and lists
-// what the token holds, through the module's function list only.
+// cardtool: puts keys, certificates and data objects on a PKCS#11 token (SoftHSM2, opencryptoki's soft
+// token) and lists what the token holds, through the module's function list only.
 //
 //   cardtool [--module FILE] --token LABEL --pin PIN COMMAND [OPTIONS]
+//     init-token --so-pin PIN                            the first blank token, labelled LABEL, user PIN
+//     add-key --label TEXT --id HEX --pem FILE           RSA key pair (private: sensitive, signs)
 //     add-certificate --label TEXT --id HEX --der FILE   X.509 certificate, public token object
 //     add-data --label TEXT --value-hex HEX [--application TEXT] [--private]
 //     list                                               one line per object, after login
 //     slot                                               the token's slot description
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -19,6 +22,9 @@
 #include <stdexcept>
 #include <string>
 
+#include <openssl/core_names.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
 #include <openssl/x509.h>
 
 #include "tests/card/pkcs11_client.h"
@@ -129,6 +135,77 @@ void addCertificate(cardtest::Session& session, const Arguments& args)
     session.create(object);
 }
 
+// One big-endian number of an OpenSSL RSA key.
+Bytes keyNumber(const EVP_PKEY* key, const char* name)
+{
+    BIGNUM* number = nullptr;
+    if (EVP_PKEY_get_bn_param(key, name, &number) != 1)
+        throw std::runtime_error(std::string("the key has no ") + name);
+    Bytes bytes(static_cast<std::size_t>(BN_num_bytes(number)));
+    BN_bn2bin(number, bytes.data());
+    BN_free(number);
+    return bytes;
+}
+
+void addKey(cardtest::Session& session, const Arguments& args)
+{
+    const Bytes pem = readFile(args.option("pem"));
+    const std::unique_ptr<BIO, decltype(&BIO_free)> in(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())),
+                                                        &BIO_free);
+    const std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(
+        in ? PEM_read_bio_PrivateKey(in.get(), nullptr, nullptr, nullptr) : nullptr, &EVP_PKEY_free);
+    if (!key || EVP_PKEY_get_base_id(key.get()) != EVP_PKEY_RSA)
+        throw std::runtime_error(args.option("pem") + " is not an RSA private key");
+    const Bytes id = fromHex(args.option("id"));
+    const Bytes modulus = keyNumber(key.get(), OSSL_PKEY_PARAM_RSA_N);
+    const Bytes exponent = keyNumber(key.get(), OSSL_PKEY_PARAM_RSA_E);
+    cardtest::Template privateKey;
+    privateKey.number(CKA_CLASS, CKO_PRIVATE_KEY)
+        .number(CKA_KEY_TYPE, CKK_RSA)
+        .flag(CKA_TOKEN, true)
+        .flag(CKA_PRIVATE, true)
+        .flag(CKA_SENSITIVE, true)
+        .flag(CKA_SIGN, true)
+        .text(CKA_LABEL, args.option("label"))
+        .bytes(CKA_ID, id)
+        .bytes(CKA_MODULUS, modulus)
+        .bytes(CKA_PUBLIC_EXPONENT, exponent)
+        .bytes(CKA_PRIVATE_EXPONENT, keyNumber(key.get(), OSSL_PKEY_PARAM_RSA_D))
+        .bytes(CKA_PRIME_1, keyNumber(key.get(), OSSL_PKEY_PARAM_RSA_FACTOR1))
+        .bytes(CKA_PRIME_2, keyNumber(key.get(), OSSL_PKEY_PARAM_RSA_FACTOR2))
+        .bytes(CKA_EXPONENT_1, keyNumber(key.get(), OSSL_PKEY_PARAM_RSA_EXPONENT1))
+        .bytes(CKA_EXPONENT_2, keyNumber(key.get(), OSSL_PKEY_PARAM_RSA_EXPONENT2))
+        .bytes(CKA_COEFFICIENT, keyNumber(key.get(), OSSL_PKEY_PARAM_RSA_COEFFICIENT1));
+    session.create(privateKey);
+    cardtest::Template publicKey;
+    publicKey.number(CKA_CLASS, CKO_PUBLIC_KEY)
+        .number(CKA_KEY_TYPE, CKK_RSA)
+        .flag(CKA_TOKEN, true)
+        .flag(CKA_PRIVATE, false)
+        .flag(CKA_VERIFY, true)
+        .text(CKA_LABEL, args.option("label"))
+        .bytes(CKA_ID, id)
+        .bytes(CKA_MODULUS, modulus)
+        .bytes(CKA_PUBLIC_EXPONENT, exponent);
+    session.create(publicKey);
+}
+
+// C_InitToken with the SO PIN and the label, then the user PIN set by the security officer.
+void initToken(const CK_FUNCTION_LIST& api, const Arguments& args)
+{
+    const CK_SLOT_ID slot = cardtest::findBlankTokenSlot(api);
+    Bytes soPin(args.option("so-pin").begin(), args.option("so-pin").end());
+    Bytes label(32, ' ');
+    const std::string& name = args.option("token");
+    std::copy_n(name.begin(), std::min(name.size(), label.size()), label.begin());
+    cardtest::check(api.C_InitToken(slot, soPin.data(), soPin.size(), label.data()), "C_InitToken");
+    cardtest::Session session(api, slot, CKF_SERIAL_SESSION | CKF_RW_SESSION);
+    session.login(args.option("so-pin"), CKU_SO);
+    Bytes pin(args.option("pin").begin(), args.option("pin").end());
+    cardtest::check(api.C_InitPIN(session.handle(), pin.data(), pin.size()), "C_InitPIN");
+    cardtest::check(api.C_Logout(session.handle()), "C_Logout");
+}
+
 void addData(cardtest::Session& session, const Arguments& args)
 {
     cardtest::Template object;
@@ -189,6 +266,10 @@ void run(const Arguments& args)
 {
     const cardtest::Pkcs11Library library(args.options.count("module") ? args.option("module") : defaultModule);
     const cardtest::Cryptoki cryptoki(library);
+    if (args.command == "init-token") {
+        initToken(cryptoki.api(), args);
+        return;
+    }
     const CK_SLOT_ID slot = cardtest::findTokenSlot(cryptoki.api(), args.option("token"));
     if (args.command == "slot") {
         printSlotDescription(cryptoki.api(), slot);
@@ -198,6 +279,8 @@ void run(const Arguments& args)
     session.login(args.option("pin"));
     if (args.command == "add-certificate")
         addCertificate(session, args);
+    else if (args.command == "add-key")
+        addKey(session, args);
     else if (args.command == "add-data")
         addData(session, args);
     else if (args.command == "list")
@@ -216,7 +299,7 @@ int main(int argc, char** argv)
     } catch (const std::invalid_argument& error) {
         std::cerr << "cardtool: " << error.what() << "\n"
                   << "usage: cardtool [--module FILE] --token LABEL --pin PIN "
-                     "add-certificate|add-data|list|slot [OPTIONS]\n";
+                     "init-token|add-key|add-certificate|add-data|list|slot [OPTIONS]\n";
         return 2;
     } catch (const std::exception& error) {
         std::cerr << "cardtool: " << error.what() << '\n';

@@ -20,7 +20,7 @@ void check(CK_RV rv, std::string_view function)
 std::string trimmed(const unsigned char* field, std::size_t size)
 {
     std::string text(reinterpret_cast<const char*>(field), size);
-    text.erase(text.find_last_not_of(' ') + 1);
+    text.erase(text.find_last_not_of(std::string_view(" \0", 2)) + 1);
     return text;
 }
 
@@ -58,6 +58,21 @@ CK_SLOT_ID findTokenSlot(const CK_FUNCTION_LIST& api, std::string_view label)
             return slot;
     }
     throw std::runtime_error("no token labelled \"" + std::string(label) + "\"");
+}
+
+CK_SLOT_ID findBlankTokenSlot(const CK_FUNCTION_LIST& api)
+{
+    CK_ULONG count = 0;
+    check(api.C_GetSlotList(CK_TRUE, nullptr, &count), "C_GetSlotList");
+    std::vector<CK_SLOT_ID> slots(count);
+    check(api.C_GetSlotList(CK_TRUE, slots.data(), &count), "C_GetSlotList");
+    slots.resize(count);
+    for (const CK_SLOT_ID slot : slots) {
+        CK_TOKEN_INFO info {};
+        if (api.C_GetTokenInfo(slot, &info) == CKR_OK && !(info.flags & CKF_TOKEN_INITIALIZED))
+            return slot;
+    }
+    throw std::runtime_error("no blank token");
 }
 
 Template& Template::number(CK_ATTRIBUTE_TYPE type, CK_ULONG value)
@@ -104,10 +119,10 @@ Session::~Session()
     api_.C_CloseSession(handle_);
 }
 
-void Session::login(std::string_view pin)
+void Session::login(std::string_view pin, CK_USER_TYPE user)
 {
     Bytes code(pin.begin(), pin.end());
-    check(api_.C_Login(handle_, CKU_USER, code.data(), code.size()), "C_Login");
+    check(api_.C_Login(handle_, user, code.data(), code.size()), "C_Login");
 }
 
 std::vector<CK_OBJECT_HANDLE> Session::find(Template& search)

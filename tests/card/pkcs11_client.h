@@ -55,6 +55,8 @@ private:
 
 // The slot whose token label, without trailing blanks, is label.
 p11::CK_SLOT_ID findTokenSlot(const p11::CK_FUNCTION_LIST& api, std::string_view label);
+// The first slot holding a token not yet initialised.
+p11::CK_SLOT_ID findBlankTokenSlot(const p11::CK_FUNCTION_LIST& api);
 
 // An attribute template that owns its values.
 class Template {
@@ -82,7 +84,7 @@ public:
     {
         return handle_;
     }
-    void login(std::string_view pin);
+    void login(std::string_view pin, p11::CK_USER_TYPE user = p11::CKU_USER);
     std::vector<p11::CK_OBJECT_HANDLE> find(Template& search);
     Bytes attribute(p11::CK_OBJECT_HANDLE object, p11::CK_ATTRIBUTE_TYPE type);
     p11::CK_OBJECT_HANDLE create(Template& object);

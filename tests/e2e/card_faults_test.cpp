@@ -229,8 +229,8 @@ TEST_F(FaultyCard, TrialSessionIsClosedAndItsLibraryNeverFinalised)
     EXPECT_EQ(trace("C_CloseSession"),
               (std::vector<std::string>{"C_CloseSession session=1 rv=0", "C_CloseSession session=2 rv=0"}));
     EXPECT_TRUE(trace("C_Finalize").empty());
-    EXPECT_EQ(trace("C_Initialize"),
-              (std::vector<std::string>{"C_Initialize args=null rv=0", "C_Initialize args=null rv=401"}));
+    // The trial session uses the library start-up loaded and initialised.
+    EXPECT_EQ(trace("C_Initialize"), (std::vector<std::string>{"C_Initialize args=null rv=0"}));
 }
 
 TEST_F(FaultyCard, NotACardLibrary)

@@ -37,7 +37,7 @@ std::string sessionError(const std::string& message)
 // One test's user profile and copy of the card.
 class Card : public ::testing::Test {
 protected:
-    Card() { session_.setEnv("SOFTHSM2_CONF", card_.config().string()); }
+    Card() { session_.useCard(card_); }
 
     HostResult run(const std::vector<std::string>& lines) const { return session_.run(lines); }
     std::vector<std::string> log() const { return session_.log(); }
@@ -66,7 +66,7 @@ TEST_F(Card, PinOpensALoggedInSessionOnce)
                             [&](const std::string& m) { return m.rfind(chosen, 0) == 0; }),
               2);
     std::string slot = " ";
-    slot += card_.card().description["slot_description"].asString();
+    slot += card_.slotDescription();
     EXPECT_NE(std::find_if(messages.begin(), messages.end(),
                            [&](const std::string& m) { return m.rfind(chosen, 0) == 0 && m.ends_with(slot); }),
               messages.end());
@@ -124,7 +124,7 @@ TEST_F(Card, EmptyCodeWarnsThatThereIsABetterWay)
 TEST_F(Card, WrongPinFailsWithTheCardsMessageAndIsForgotten)
 {
     const auto result = run({call(1, "", wrongPin()), call(6), call(7), storePin(), call(7), call(6)});
-    EXPECT_EQ(result.answer(1), errorText("Le code CPS est invalide, il reste deux essais", 160));
+    EXPECT_EQ(result.answer(1), errorText(card_.wrongCodeMessage(1), 160));
     EXPECT_EQ(result.answer(2), errorText("Le code CPS n'est pas entré ou a expiré."));
     EXPECT_EQ(result.answer(4), "0");
     EXPECT_EQ(result.answer(5), "0");
@@ -149,8 +149,40 @@ TEST_F(Card, CloseDropsTheSessionUntilTheNextCodeIsStored)
     EXPECT_EQ(result.answer(2), "{}");
     EXPECT_EQ(result.answer(3), errorText("Session cryptographique non initialisée."));
     EXPECT_EQ(result.answer(5), "0");
-    // The session's PKCS#11 session was closed with it.
-    EXPECT_EQ(count(log(), "DEBUG: C_CloseSession begin."), 4u) << "trial, command 3, trial, shutdown";
+    // The session's PKCS#11 session was closed with it; the library stayed loaded and initialised.
+    const auto messages = log();
+    EXPECT_EQ(count(messages, "DEBUG: C_CloseSession begin."), 4u) << "trial, command 3, trial, shutdown";
+    EXPECT_EQ(count(messages, "DEBUG: C_Initialize begin."), 1u);
+    const auto close = std::find(messages.begin(), messages.end(), "DEBUG: PluginMain selector : 3");
+    ASSERT_NE(close, messages.end());
+    EXPECT_TRUE(std::none_of(close, messages.end(), [](const std::string& m) {
+        return m.starts_with("INFO : Chargement de la cryptolib: ");
+    })) << "the library is not loaded again";
+}
+
+// A code mistyped twice: each is tried once by the card, whose PIN flags give the tries left.
+TEST_F(Card, TwoWrongCodesFollowTheTokensFlags)
+{
+    const auto result = run({call(1, "", wrongPin()), call(6), call(1, "", wrongPin()), call(6)});
+    EXPECT_EQ(result.answer(1), errorText(card_.wrongCodeMessage(1), 160));
+    EXPECT_EQ(result.answer(3), errorText(card_.wrongCodeMessage(2), 160));
+    EXPECT_EQ(count(log(), "DEBUG: C_Login begin."), 2u);
+}
+
+// The process is logged in when a wrong code is typed: the card judges it all the same (logged out first),
+// once, and the right code typed next works.
+TEST_F(Card, AWrongCodeAfterTheRightOneIsCheckedByTheCard)
+{
+    const auto result =
+        run({storePin(), call(6), call(1, "", wrongPin()), call(6), call(7), storePin(), call(6), call(10, "")});
+    EXPECT_EQ(result.answer(1), "0");
+    EXPECT_EQ(result.answer(3), errorText(card_.wrongCodeMessage(1), 160));
+    EXPECT_EQ(result.answer(4), errorText("Le code CPS n'est pas entré ou a expiré."));
+    EXPECT_EQ(result.answer(6), "0");
+    EXPECT_TRUE(result.answer(7).value_or("").starts_with("<Assertion")) << result.answer(7).value_or("");
+    const auto messages = log();
+    EXPECT_EQ(count(messages, "DEBUG: C_Logout begin."), 1u);
+    EXPECT_EQ(count(messages, "DEBUG: C_Login begin."), 5u) << "trial and session for each right code, one trial for the wrong";
 }
 
 // Command 27: the objects of a label decoded with the host's format, in a set since the card decides
@@ -230,7 +262,7 @@ TEST_F(Card, RefusedCodeIsAnsweredByTheCommandAndForgotten)
 {
     const std::string privateObjects = call(27, "CPS_INFO_PRIVEE", R"({"private": true})");
     const auto result = run({call(1, "", wrongPin()), privateObjects, privateObjects, call(7)});
-    EXPECT_EQ(compact(result.json(1)), sessionError("Le code CPS est invalide, il reste deux essais"));
+    EXPECT_EQ(compact(result.json(1)), sessionError(card_.wrongCodeMessage(1)));
     EXPECT_EQ(result.json(2)["status"], "warn");
     EXPECT_EQ(result.answer(3), errorText("Le code CPS n'est pas entré ou a expiré."));
     EXPECT_EQ(count(log(), "DEBUG: C_Login begin."), 1u);

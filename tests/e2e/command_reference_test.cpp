@@ -136,7 +136,7 @@ TEST(CommandReference, ExamplesAnswerAsWritten)
     for (const auto& example : examples) {
         HostSession session;
         session.usePlugin(bundle.pluginPath());
-        session.setEnv("SOFTHSM2_CONF", card.config().string());
+        session.useCard(card);
         session.setEnv("PCSCLITE_CSOCK_NAME", (session.profile().path() / "no-pcscd.comm").string());
         std::vector<std::string> lines;
         for (const auto& line : example.script)

@@ -88,7 +88,7 @@ constexpr const char* kVitaleAnswered =
 // One test's user profile and copy of the card.
 class CardAssertion : public ::testing::Test {
 protected:
-    CardAssertion() { session_.setEnv("SOFTHSM2_CONF", card_.config().string()); }
+    CardAssertion() { session_.useCard(card_); }
 
     HostResult run(const std::vector<std::string>& lines) const { return session_.run(lines); }
 

@@ -42,7 +42,7 @@ protected:
     ExecuteTeleservice()
     {
         session_.usePlugin(bundle().pluginPath());
-        session_.setEnv("SOFTHSM2_CONF", card_.config().string());
+        session_.useCard(card_);
     }
 
     // The code, the insurer's URL with the simulator's options, then command 5 with the input.

@@ -154,6 +154,20 @@ TEST_F(SendSoap, EmptyBodyFails)
     EXPECT_EQ(received().size(), 1u);
 }
 
+// libcurl refuses a negative time-out: nothing is sent, and the log does not show the status of the
+// exchange before.
+TEST_F(SendSoap, ATimeoutLibcurlRefusesShowsNoEarlierStatus)
+{
+    const HostResult result = send(url(), "{}", {call(kSetParameter, "URL", url()), call(kSendSoap, signedEnvelope(), "{}"),
+                                                  call(kSetParameter, "Timeout", "-1")});
+    EXPECT_EQ(result.json(1)["status"], "ok");
+    EXPECT_EQ(last(result), errorText(kEmptyAnswer));
+    EXPECT_EQ(received().size(), 1u);
+    EXPECT_TRUE(holdsInOrder(log(), {"INFO : Terminé. HTTP statut: 200", "INFO : Timeout : -1",
+                                     R"(INFO : CURL : CURLOPT_TIMEOUT = -1\(timeout\), res=.*)",
+                                     "INFO : Terminé. HTTP statut: 0"}));
+}
+
 struct TimeoutCase {
     const char* name;
     const char* timeout; // nullptr: never set

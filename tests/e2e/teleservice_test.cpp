@@ -52,7 +52,7 @@ std::vector<std::string> assertionIds(const pugi::xml_document& request)
 // One test's user profile and copy of the card; the code is stored before each command.
 class CardRequest : public ::testing::Test {
 protected:
-    CardRequest() { session_.setEnv("SOFTHSM2_CONF", card_.config().string()); }
+    CardRequest() { session_.useCard(card_); }
 
     std::string storePin() const { return call(1, "", card_.card().pin()); }
 
@@ -160,7 +160,8 @@ TEST(TeleserviceSelection, UnknownEmptyOrMissingTypesAnswerTheirMessage)
          call(11, inputText("aat1", [](Json::Value& input) { input["Extras"].removeMember("Kavo"); })),
          call(11, R"({"LPS": {}})"), call(11, "")});
     const std::string unknown = "Ce téléservice n'existe pas ou n'est pas implémenté ";
-    const std::string missing = "Le type de Kavo n'est pas precisé dans \\\"Extras/Kavo\\\"";
+    // The message holds backslashes before its inner quotes, escaped in the answer.
+    const std::string missing = R"(Le type de Kavo n'est pas precisé dans \\\"Extras/Kavo\\\")";
     EXPECT_EQ(result.answer(0), errorText(unknown + "(hri) "));
     EXPECT_EQ(result.answer(1), errorText(unknown + "(AAT) "));
     EXPECT_EQ(result.answer(2), errorText(unknown + "(AAT1 ) "));

@@ -129,17 +129,17 @@ TEST_F(VersionInfo, ReadsTheCardLibrarysVersionOnASessionOfItsOwn)
     EXPECT_EQ(versions(withFaultModule(R"({"rv": {"C_GetInfo": "0x6"}})"))["cryptolib"], "");
 }
 
-TEST_F(VersionInfo, ACardLibraryThatCannotBeLoadedFailsTheCommand)
+TEST_F(VersionInfo, AsksTheCardLibraryStartUpLoaded)
 {
-    // Start-up loads the library; the command's own load fails.
+    // A second C_GetFunctionList would fail: the library is loaded once per process and kept.
     const auto options = withFaultModule(R"({"rv": {"C_GetFunctionList": [null, "0x5"]}})");
-    const HostResult result = run({call(kVersionInfo)}, options);
-    EXPECT_EQ(result.answer(0), errorText("Erreur de chargement des composants de la cryptolib.", 5));
-    // Start-up (before the command's selector line) went well: the failure is the command's own.
+    const HostResult result = run({call(kVersionInfo), call(kClose), call(kVersionInfo)}, options);
+    EXPECT_EQ(result.json(0)["status"], "ok");
+    EXPECT_FALSE(result.json(0)["result"]["cryptolib"].asString().empty());
+    EXPECT_EQ(result.json(2)["result"]["cryptolib"], result.json(0)["result"]["cryptolib"]);
     const auto log = session.log();
-    const auto command = std::find(log.begin(), log.end(), "DEBUG: PluginMain selector : 25");
-    EXPECT_EQ(std::find(log.begin(), command, "ERROR: Cryptolib Exception."), command);
-    EXPECT_NE(std::find(command, log.end(), "ERROR: Cryptolib Exception."), log.end());
+    EXPECT_EQ(std::count(log.begin(), log.end(), "DEBUG: C_Initialize begin."), 1);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "ERROR: Cryptolib Exception."), 0);
 }
 
 TEST_F(VersionInfo, WorksWhileThePluginHoldsNoCardSession)

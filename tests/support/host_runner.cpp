@@ -112,7 +112,8 @@ std::vector<std::string> childEnvironment(const HostOptions& options)
 
 HostResult runHost(const std::vector<std::string>& args, const HostOptions& options, const std::string& stdinText)
 {
-    std::vector<std::string> argv{hostPath().string()};
+    std::vector<std::string> argv = options.prefix;
+    argv.push_back(hostPath().string());
     if (options.plugin) {
         argv.push_back("--plugin");
         argv.push_back(options.plugin->string());

@@ -68,6 +68,8 @@ struct HostOptions {
     std::map<std::string, std::string> env;  // added or replaced
     std::vector<std::string> unsetEnv;       // removed
     std::optional<std::filesystem::path> plugin;
+    // A command the harness runs under (e.g. nsenter into the namespace of a card's token daemon).
+    std::vector<std::string> prefix;
 };
 
 // Runs kavo-host --script with one line per call; each line is a JSON array [SELECTOR, ARG...].

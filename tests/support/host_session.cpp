@@ -1,5 +1,7 @@
 #include "tests/support/host_session.h"
 
+#include "tests/support/test_card.h"
+
 #include <gtest/gtest.h>
 
 namespace testing_support {
@@ -12,6 +14,8 @@ HostOptions combined(const HostOptions& base, const HostOptions& over)
     options.unsetEnv.insert(options.unsetEnv.end(), over.unsetEnv.begin(), over.unsetEnv.end());
     if (over.plugin)
         options.plugin = over.plugin;
+    if (!over.prefix.empty())
+        options.prefix = over.prefix;
     return options;
 }
 
@@ -19,6 +23,8 @@ HostSession::HostSession(bool withLogFolder) : profile_(withLogFolder)
 {
     options_.env["USERPROFILE"] = profile_.path().string();
 }
+
+void HostSession::useCard(const CardCopy& card) { options_ = combined(options_, card.hostOptions()); }
 
 void HostSession::unsetEnv(const std::string& name)
 {
@@ -31,6 +37,10 @@ HostResult HostSession::run(const std::vector<std::string>& lines, const HostOpt
     HostResult result = runUnchecked(lines, extra);
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(result.answers.size(), lines.size()) << result.out << result.err;
+    // What peers hand the plug-in (NUL-padded fields, binary bodies) never makes the log a binary file.
+    if (std::filesystem::exists(profile_.logPath())) {
+        EXPECT_EQ(profile_.log().find('\0'), std::string::npos) << "a NUL byte in the log";
+    }
     return result;
 }
 

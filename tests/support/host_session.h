@@ -11,6 +11,8 @@
 
 namespace testing_support {
 
+class CardCopy;
+
 // The options of `base` with those of `over` on top: its variables win, its removals add up.
 HostOptions combined(const HostOptions& base, const HostOptions& over);
 
@@ -26,6 +28,8 @@ public:
     const HostOptions& options() const { return options_; }
     void setEnv(const std::string& name, const std::string& value) { options_.env[name] = value; }
     void unsetEnv(const std::string& name);
+    // Every run reaches this copy of the test card, on its token.
+    void useCard(const CardCopy& card);
     // Runs another copy of the plug-in than the built one.
     void usePlugin(const std::filesystem::path& plugin) { options_.plugin = plugin; }
 

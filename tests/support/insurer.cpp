@@ -52,7 +52,7 @@ std::string signedAssertion()
 {
     HostSession session;
     CardCopy card;
-    session.setEnv("SOFTHSM2_CONF", card.config().string());
+    session.useCard(card);
     const HostResult result = session.run({call(1, "", card.card().pin()), call(10, "")});
     const auto& assertion = result.answer(1);
     if (!assertion || assertion->rfind("<Assertion", 0) != 0)

@@ -36,6 +36,7 @@ public:
     std::optional<std::string> firstLine(std::chrono::milliseconds patience);
     // True while the program runs.
     bool running();
+    int pid() const { return pid_; }
     // Stops the program and answers its exit code (128 + signal when a signal ended it).
     int stop();
 

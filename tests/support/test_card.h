@@ -1,11 +1,14 @@
 #pragma once
-// The test CPS card on SoftHSM2 (tests/card/make-test-card) and the PKCS#11 libraries of the tests.
+// The test CPS card on SoftHSM2 (tests/card/make-test-card), the same card on opencryptoki's software
+// token (tests/card/make-opencryptoki-card), and the PKCS#11 libraries of the tests.
 
+#include "tests/support/host_runner.h"
 #include "tests/support/temp_dir.h"
 
 #include <json/value.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
 namespace testing_support {
@@ -22,17 +25,41 @@ struct TestCard {
 // for this process in a temporary folder.
 const TestCard& testCard();
 
+// The PKCS#11 implementations the card tests run on; KAVO_TEST_TOKEN names one ("softhsm2" by default,
+// "opencryptoki"), so that CTest runs the card's end-to-end tests once per token.
+enum class Token { softhsm2, opencryptoki };
+Token testToken();
+
+class BackgroundProcess;
+
 // A copy of the test card's token in a folder of its own, so that what a test does to the token (failed
-// logins set its retry flags) cannot disturb another test running at the same time.
+// logins set its retry flags) cannot disturb another test running at the same time. On opencryptoki the
+// copy is served by a slot daemon of its own in a private namespace (tests/card/opencryptoki-namespace),
+// stopped with the copy.
 class CardCopy {
 public:
-    CardCopy();
+    explicit CardCopy(Token token = testToken());
+    ~CardCopy();
+    CardCopy(const CardCopy&) = delete;
+    CardCopy& operator=(const CardCopy&) = delete;
+
+    Token token() const { return token_; }
     const TestCard& card() const { return testCard(); }
+    // SoftHSM2's configuration naming the copy (SoftHSM2 only).
     const std::filesystem::path& config() const { return config_; }
+    // What a harness run needs to reach the copy.
+    HostOptions hostOptions() const;
+    // The description of the token's slot, as the plug-in logs it.
+    std::string slotDescription() const;
+    // The plug-in's answer to the n-th wrong code in a row (from 1), from the token's PIN flags: SoftHSM2
+    // sets COUNT_LOW every time, opencryptoki COUNT_LOW then FINAL_TRY then locks.
+    std::string wrongCodeMessage(int nth) const;
 
 private:
+    Token token_;
     TempDir dir_;
     std::filesystem::path config_;
+    std::unique_ptr<BackgroundProcess> daemon_;
 };
 
 // The card copy of a test program that loads the card library itself, made on first use and named by

@@ -92,7 +92,7 @@ TEST_F(CardSession, SignsWithTheCardKeyOnceLoggedIn)
     const std::string data = "<ds:SignedInfo>texte canonique</ds:SignedInfo>";
     const std::span<const unsigned char> bytes(reinterpret_cast<const unsigned char*>(data.data()), data.size());
     try {
-        session_.sign(crypto::pkcs11::CKM_SHA256_RSA_PKCS, bytes);
+        session_.sign(bytes);
         FAIL() << "signed without login";
     } catch (const crypto::Exception& e) {
         EXPECT_EQ(e.message(), "Signature impossible : aucune clé trouvée.");
@@ -100,7 +100,7 @@ TEST_F(CardSession, SignsWithTheCardKeyOnceLoggedIn)
     }
 
     login();
-    const Bytes signature = session_.sign(crypto::pkcs11::CKM_SHA256_RSA_PKCS, bytes);
+    const Bytes signature = session_.sign(bytes);
     EXPECT_EQ(signature.size(), 256u);
     const Bytes certificate = session_.getCertificate(crypto::CertificateKind::Signature);
     EXPECT_TRUE(verifiesWithCertificate(certificate, data, signature));
@@ -112,7 +112,7 @@ TEST_F(CardSession, SignatureLargerThanTheBufferIsRefused)
     login();
     const unsigned char data[] = {1, 2, 3};
     try {
-        session_.sign(crypto::pkcs11::CKM_SHA256_RSA_PKCS, data, 128);
+        session_.sign(data, 128);
         FAIL() << "signed into a short buffer";
     } catch (const crypto::Exception& e) {
         EXPECT_EQ(e.code(), 0x150);

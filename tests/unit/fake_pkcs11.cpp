@@ -17,11 +17,13 @@ namespace {
 
 FakeCard* active = nullptr;
 
-// A Cryptoki text field: the text padded with blanks, without terminator.
+constexpr CK_MECHANISM_TYPE kMd5RsaPkcs = 0x0005;
+
+// A Cryptoki text field: the text padded with blanks (or NULs), without terminator.
 template <std::size_t N>
-void blankPadded(CK_UTF8CHAR (&field)[N], const std::string& text)
+void blankPadded(CK_UTF8CHAR (&field)[N], const std::string& text, bool nulPadded = false)
 {
-    std::memset(field, ' ', N);
+    std::memset(field, nulPadded ? 0 : ' ', N);
     std::memcpy(field, text.data(), std::min(N, text.size()));
 }
 
@@ -93,6 +95,8 @@ struct FakeCardFunctions {
     static CK_RV initialize(CK_VOID_PTR)
     {
         FakeCard& fake = card("C_Initialize");
+        if (fake.reloadedWhileInitialised_)
+            return CKR_GENERAL_ERROR;
         if (fake.initialized_)
             return CKR_CRYPTOKI_ALREADY_INITIALIZED;
         fake.initialized_ = true;
@@ -136,8 +140,8 @@ struct FakeCardFunctions {
         if (slot != FakeCard::kSlot)
             return CKR_SLOT_ID_INVALID;
         *info = CK_SLOT_INFO{};
-        blankPadded(info->slotDescription, fake.slotDescription);
-        blankPadded(info->manufacturerID, "Kavo tests");
+        blankPadded(info->slotDescription, fake.slotDescription, fake.nulPadded);
+        blankPadded(info->manufacturerID, "Kavo tests", fake.nulPadded);
         info->flags = CKF_TOKEN_PRESENT | CKF_REMOVABLE_DEVICE | CKF_HW_SLOT;
         return CKR_OK;
     }
@@ -148,11 +152,17 @@ struct FakeCardFunctions {
         if (slot != FakeCard::kSlot)
             return CKR_SLOT_ID_INVALID;
         *info = CK_TOKEN_INFO{};
-        blankPadded(info->label, fake.tokenLabel);
-        blankPadded(info->manufacturerID, "Kavo tests");
+        blankPadded(info->label, fake.tokenLabel, fake.nulPadded);
+        blankPadded(info->manufacturerID, "Kavo tests", fake.nulPadded);
         blankPadded(info->model, "CPS3");
         blankPadded(info->serialNumber, "0000000000000001");
         info->flags = CKF_LOGIN_REQUIRED | CKF_USER_PIN_INITIALIZED | CKF_TOKEN_INITIALIZED;
+        if (fake.pinCounterFlags && fake.triesLeft_ == 2)
+            info->flags |= CKF_USER_PIN_COUNT_LOW;
+        if (fake.pinCounterFlags && fake.triesLeft_ == 1)
+            info->flags |= CKF_USER_PIN_FINAL_TRY;
+        if (fake.pinCounterFlags && fake.triesLeft_ == 0)
+            info->flags |= CKF_USER_PIN_LOCKED;
         info->ulMinPinLen = 4;
         info->ulMaxPinLen = 4;
         return CKR_OK;
@@ -199,12 +209,71 @@ struct FakeCardFunctions {
             return CKR_SESSION_HANDLE_INVALID;
         if (user != CKU_USER)
             return CKR_USER_TYPE_INVALID;
-        if (fake.loggedIn_)
+        ++fake.logins;
+        if (fake.loggedIn_ && fake.alreadyLoggedIn)
             return CKR_USER_ALREADY_LOGGED_IN;
+        if (fake.pinCounterFlags && fake.triesLeft_ == 0)
+            return CKR_PIN_LOCKED;
         fake.presentedPin.assign(reinterpret_cast<const char*>(pin), length);
-        if (fake.presentedPin != fake.pin)
+        if (fake.presentedPin != fake.pin) {
+            ++fake.wrongCodes;
+            fake.triesLeft_ = std::max(fake.triesLeft_ - 1, 0);
             return CKR_PIN_INCORRECT;
+        }
+        fake.triesLeft_ = 3;
         fake.loggedIn_ = true;
+        return CKR_OK;
+    }
+
+    static CK_RV logout(CK_SESSION_HANDLE session)
+    {
+        FakeCard& fake = card("C_Logout");
+        if (!hasSession(fake, session))
+            return CKR_SESSION_HANDLE_INVALID;
+        if (!fake.loggedIn_)
+            return CKR_USER_NOT_LOGGED_IN;
+        fake.loggedIn_ = false;
+        return CKR_OK;
+    }
+
+    // The mechanisms the token offers, the signing ones by the quirks.
+    static std::vector<CK_MECHANISM_TYPE> mechanisms(const FakeCard& fake)
+    {
+        std::vector<CK_MECHANISM_TYPE> offered{CKM_RSA_PKCS_KEY_PAIR_GEN, CKM_SHA256};
+        if (fake.offersRsa || fake.offersSha256Rsa)
+            offered.insert(offered.end(), {CKM_RSA_PKCS, CKM_SHA1_RSA_PKCS, kMd5RsaPkcs});
+        if (fake.offersSha256Rsa)
+            offered.push_back(CKM_SHA256_RSA_PKCS);
+        return offered;
+    }
+
+    static CK_RV getMechanismList(CK_SLOT_ID slot, CK_MECHANISM_TYPE_PTR list, CK_ULONG_PTR count)
+    {
+        const FakeCard& fake = card("C_GetMechanismList");
+        if (slot != FakeCard::kSlot)
+            return CKR_SLOT_ID_INVALID;
+        const auto offered = mechanisms(fake);
+        const CK_ULONG room = *count;
+        *count = static_cast<CK_ULONG>(offered.size());
+        if (!list)
+            return CKR_OK;
+        if (room < offered.size())
+            return CKR_BUFFER_TOO_SMALL;
+        std::copy(offered.begin(), offered.end(), list);
+        return CKR_OK;
+    }
+
+    static CK_RV getMechanismInfo(CK_SLOT_ID slot, CK_MECHANISM_TYPE type, CK_MECHANISM_INFO_PTR info)
+    {
+        const FakeCard& fake = card("C_GetMechanismInfo");
+        if (slot != FakeCard::kSlot)
+            return CKR_SLOT_ID_INVALID;
+        const auto offered = mechanisms(fake);
+        if (std::find(offered.begin(), offered.end(), type) == offered.end())
+            return CKR_MECHANISM_INVALID;
+        // Key generation and digests do not sign.
+        const bool signs = type != CKM_RSA_PKCS_KEY_PAIR_GEN && type != CKM_SHA256;
+        *info = CK_MECHANISM_INFO{1024, 4096, signs ? CKF_SIGN : CK_FLAGS{0}};
         return CKR_OK;
     }
 
@@ -284,6 +353,9 @@ struct FakeCardFunctions {
         const FakeObject* object = visibleObject(fake, key);
         if (!object || object->objectClass != CKO_PRIVATE_KEY)
             return CKR_KEY_HANDLE_INVALID;
+        const auto offered = mechanisms(fake);
+        if (std::find(offered.begin(), offered.end(), mechanism->mechanism) == offered.end())
+            return CKR_MECHANISM_INVALID;
         fake.signMechanism = mechanism->mechanism;
         fake.signing_ = true;
         return CKR_OK;
@@ -347,6 +419,9 @@ FakeCard::FakeCard()
     functions_.C_CloseSession = &FakeCardFunctions::closeSession;
     functions_.C_GetSessionInfo = &FakeCardFunctions::getSessionInfo;
     functions_.C_Login = &FakeCardFunctions::login;
+    functions_.C_Logout = &FakeCardFunctions::logout;
+    functions_.C_GetMechanismList = &FakeCardFunctions::getMechanismList;
+    functions_.C_GetMechanismInfo = &FakeCardFunctions::getMechanismInfo;
     functions_.C_FindObjectsInit = &FakeCardFunctions::findObjectsInit;
     functions_.C_FindObjects = &FakeCardFunctions::findObjects;
     functions_.C_FindObjectsFinal = &FakeCardFunctions::findObjectsFinal;
@@ -361,6 +436,10 @@ crypto::CardLibraryLoader FakeCard::loader()
 {
     return [this] {
         calls.emplace_back("load");
+        // Loading again means the library was unloaded in between: never finalised, it is still initialised.
+        if (breaksWhenReloaded && loads_ > 0 && initialized_)
+            reloadedWhileInitialised_ = true;
+        ++loads_;
         return crypto::CardLibrary::withFunctions(functions_);
     };
 }

@@ -2,7 +2,8 @@
 // A card library of the tests' own, with no library loaded: its function list serves one reader slot
 // holding a "CPS3" token with the signature certificate of tests/data, its signature key and one data
 // object. Private objects are found only once logged in; C_Sign returns fixed bytes and keeps what it
-// was given. The list's functions reach the one fake alive.
+// was given. The list's functions reach the one fake alive. Switches give it the quirks of the card
+// libraries met in the field.
 
 #include "crypto/card_library.h"
 #include "crypto/session.h"
@@ -40,9 +41,23 @@ public:
     std::vector<FakeObject> objects;
     crypto::Bytes signature; // what every C_Sign returns: 256 bytes 0, 1, 2...
 
+    // Quirks.
+    bool offersSha256Rsa = true;   // false: signs only raw CKM_RSA_PKCS (also offers SHA-1 and MD5 ones)
+    bool offersRsa = true;         // false with offersSha256Rsa false: no RSA signing at all
+    bool nulPadded = false;        // text fields padded with NUL bytes instead of blanks
+    bool alreadyLoggedIn = true;   // C_Login while logged in answers CKR_USER_ALREADY_LOGGED_IN, code unchecked
+    // Wrong codes lower a counter of three tries, shown by the token flags COUNT_LOW (two left), FINAL_TRY
+    // (one left) and LOCKED (none, every login then CKR_PIN_LOCKED); off: no flag ever, as some tokens do.
+    bool pinCounterFlags = false;
+    // A library whose C_Initialize fails (where real ones crash) when it is loaded again while initialised,
+    // having been unloaded without C_Finalize.
+    bool breaksWhenReloaded = false;
+
     // What the library was asked.
     std::vector<std::string> calls; // function names in order
     std::string presentedPin;
+    int logins = 0;    // C_Login calls
+    int wrongCodes = 0; // C_Login calls the token counted as wrong codes
     crypto::pkcs11::CK_MECHANISM_TYPE signMechanism = 0;
     crypto::Bytes signedData;
     int openSessions() const { return static_cast<int>(sessions_.size()); }
@@ -52,6 +67,9 @@ private:
 
     crypto::pkcs11::CK_FUNCTION_LIST functions_{};
     bool initialized_ = false;
+    bool reloadedWhileInitialised_ = false;
+    int loads_ = 0;
+    int triesLeft_ = 3;
     bool loggedIn_ = false;
     std::vector<crypto::pkcs11::CK_SESSION_HANDLE> sessions_;
     crypto::pkcs11::CK_SESSION_HANDLE nextSession_ = 1;

@@ -127,11 +127,11 @@ TEST_F(FakeCardSession, SignsWithTheCardKeyOnceLoggedIn)
 {
     open();
     const std::string data = "<SignedInfo>texte canonique</SignedInfo>";
-    expectCardError([&] { session_.sign(pkcs11::CKM_SHA256_RSA_PKCS, bytesOf(data)); },
+    expectCardError([&] { session_.sign(bytesOf(data)); },
                     "Signature impossible : aucune clé trouvée.", 0);
 
     login(card_.pin);
-    EXPECT_EQ(session_.sign(pkcs11::CKM_SHA256_RSA_PKCS, bytesOf(data)), card_.signature);
+    EXPECT_EQ(session_.sign(bytesOf(data)), card_.signature);
     EXPECT_EQ(card_.signMechanism, pkcs11::CKM_SHA256_RSA_PKCS);
     EXPECT_EQ(card_.signedData, Bytes(data.begin(), data.end()));
 }
@@ -140,7 +140,7 @@ TEST_F(FakeCardSession, SignatureLargerThanTheBufferIsRefused)
 {
     open();
     login(card_.pin);
-    expectCardError([&] { session_.sign(pkcs11::CKM_SHA256_RSA_PKCS, bytesOf("x"), 128); },
+    expectCardError([&] { session_.sign(bytesOf("x"), 128); },
                     "Cryptolib : Erreur non spécifié.", static_cast<std::int32_t>(pkcs11::CKR_BUFFER_TOO_SMALL));
 }
 

@@ -89,6 +89,17 @@ TEST_F(Logger, MultiLineMessagesKeepTheirLineBreaks)
     EXPECT_TRUE(log().ends_with("INFO : <a>\n<b/>\n</a>\n")) << log();
 }
 
+// Texts of peers (a card library's NUL-padded fields, a binary body) keep the log a text file.
+TEST_F(Logger, ControlBytesAreWrittenEscaped)
+{
+    configure(true, true);
+    logger::info("({}) {}", 0, std::string("Linux\0\0", 7));
+    logger::debug("{}", std::string("\x1f\x8b\x08\x1b[2J\t\r\n\x7f", 11));
+    EXPECT_NE(log().find("INFO : (0) Linux\\x00\\x00\n"), std::string::npos) << log();
+    EXPECT_NE(log().find("DEBUG: \\x1f\x8b\\x08\\x1b[2J\t\r\n\\x7f\n"), std::string::npos) << log();
+    EXPECT_EQ(log().find('\0'), std::string::npos);
+}
+
 TEST_F(Logger, PrintfEntriesAreCutToTheirBuffer)
 {
     configure(true, true);

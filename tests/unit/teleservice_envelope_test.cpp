@@ -456,13 +456,13 @@ INSTANTIATE_TEST_SUITE_P(
         SelectionCase{"trailing_space", setMember("Extras", "Kavo", "AAT1 "),
                       "Ce téléservice n'existe pas ou n'est pas implémenté (AAT1 ) "},
         SelectionCase{"empty", setMember("Extras", "Kavo", ""), "Service Kavo non renseigné dans \"Extras/Kavo\""},
-        SelectionCase{"no_kavo", without("Extras", "Kavo"), "Le type de Kavo n'est pas precisé dans \"Extras/Kavo\""},
+        SelectionCase{"no_kavo", without("Extras", "Kavo"), R"(Le type de Kavo n'est pas precisé dans \"Extras/Kavo\")"},
         SelectionCase{"no_extras", [](Json::Value& input) { input.removeMember("Extras"); },
-                      "Le type de Kavo n'est pas precisé dans \"Extras/Kavo\""},
+                      R"(Le type de Kavo n'est pas precisé dans \"Extras/Kavo\")"},
         SelectionCase{"extras_not_an_object", [](Json::Value& input) { input["Extras"] = "HRI"; },
-                      "Le type de Kavo n'est pas precisé dans \"Extras/Kavo\""},
+                      R"(Le type de Kavo n'est pas precisé dans \"Extras/Kavo\")"},
         SelectionCase{"input_not_an_object", [](Json::Value& input) { input = Json::Value(Json::arrayValue); },
-                      "Le type de Kavo n'est pas precisé dans \"Extras/Kavo\""}),
+                      R"(Le type de Kavo n'est pas precisé dans \"Extras/Kavo\")"}),
     [](const auto& info) { return info.param.name; });
 
 } // namespace

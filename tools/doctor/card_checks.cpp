@@ -6,6 +6,7 @@
 #include "sslpp/src/x509_certificate.h"
 #include "tools/doctor/checks.h"
 #include "tools/doctor/days.h"
+#include "utils/printable.h"
 
 #include <fmt/format.h>
 
@@ -14,13 +15,6 @@ namespace doctor {
 namespace {
 
 using namespace crypto::pkcs11;
-
-std::string trimmed(const CK_UTF8CHAR* text, std::size_t size)
-{
-    std::string value(reinterpret_cast<const char*>(text), size);
-    value.erase(value.find_last_not_of(' ') + 1);
-    return value;
-}
 
 Json::Value pinFlags(CK_FLAGS flags)
 {
@@ -57,7 +51,7 @@ CheckResult checkCard(Context& context)
                           details);
         const CK_TOKEN_INFO token = context.card->tokenInfo(found.front());
         context.cpsSlot = found.front();
-        const std::string label = trimmed(token.label, sizeof token.label);
+        const std::string label = utils::trimmedField(token.label, sizeof token.label);
         details["label"] = label;
         details["pin_flags"] = pinFlags(token.flags);
         if (token.flags & CKF_USER_PIN_LOCKED)
