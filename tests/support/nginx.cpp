@@ -74,12 +74,26 @@ std::string server(int port, const std::string& protocols, const std::string& ex
 
 } // namespace
 
+// The ports are free when chosen, but another test process may take one before nginx binds it: nginx then
+// stops, and is started again on other ports. Its pid file is written once every port is bound.
 Nginx::Nginx() : dir_("kavo-nginx")
 {
-    for (const char* name : {"tls12", "tls13", "mutual"})
-        ports_[name] = freePort();
-    const std::string prefix = dir_.path().string();
     std::filesystem::create_directories(dir_ / "logs");
+    for (int attempt = 1;; ++attempt) {
+        for (const char* name : {"tls12", "tls13", "mutual"})
+            ports_[name] = freePort();
+        writeConfig();
+        if (start())
+            return;
+        const std::string errors = readFile(dir_ / "stderr") + readFile(dir_ / "logs" / "error.log");
+        if (attempt == 5 || errors.find("Address already in use") == std::string::npos)
+            throw std::runtime_error("nginx did not start: " + errors);
+    }
+}
+
+void Nginx::writeConfig() const
+{
+    const std::string prefix = dir_.path().string();
     std::ostringstream config;
     config << "worker_processes 1;\n"
            << "user root;\n"
@@ -100,26 +114,34 @@ Nginx::Nginx() : dir_("kavo-nginx")
            << "    gzip_proxied any;\n"
            << "    gzip_min_length 0;\n"
            << "    gzip_types application/soap+xml text/xml application/xml;\n"
-           << server(ports_["tls12"], "TLSv1.2", "")
-           << server(ports_["tls13"], "TLSv1.3", "")
-           << server(ports_["mutual"], "TLSv1.2 TLSv1.3",
+           << server(ports_.at("tls12"), "TLSv1.2", "")
+           << server(ports_.at("tls13"), "TLSv1.3", "")
+           << server(ports_.at("mutual"), "TLSv1.2 TLSv1.3",
                      "        ssl_verify_client on;\n        ssl_client_certificate " +
                          (insurerPki() / "client-ca.pem").string() + ";\n")
            << "}\n";
     writeFile(dir_ / "nginx.conf", config.str());
+}
 
+bool Nginx::start()
+{
+    const std::string prefix = dir_.path().string();
+    std::filesystem::remove(dir_ / "nginx.pid");
     process_ = std::make_unique<BackgroundProcess>(
         std::vector<std::string>{"nginx", "-p", prefix, "-c", (dir_ / "nginx.conf").string(), "-g", "daemon off;"},
         dir_ / "stdout", dir_ / "stderr");
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    for (const auto& [name, port] : ports_) {
-        while (!accepts(port)) {
-            if (!process_->running() || std::chrono::steady_clock::now() > deadline)
-                throw std::runtime_error("nginx did not start: " + readFile(dir_ / "stderr") +
-                                         readFile(dir_ / "logs" / "error.log"));
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
+    while (!std::filesystem::exists(dir_ / "nginx.pid")) {
+        if (!process_->running())
+            return false;
+        if (std::chrono::steady_clock::now() > deadline)
+            throw std::runtime_error("nginx did not start within 20 s: " + readFile(dir_ / "stderr"));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
+    for (const auto& [name, port] : ports_)
+        if (!accepts(port))
+            throw std::runtime_error("nginx does not accept on its " + name + " port");
+    return true;
 }
 
 Nginx::~Nginx() = default;

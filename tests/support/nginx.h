@@ -25,6 +25,9 @@ public:
     std::vector<std::string> connections(const std::string& marker) const;
 
 private:
+    void writeConfig() const;
+    bool start(); // false when nginx stopped before binding its ports
+
     TempDir dir_;
     std::map<std::string, int> ports_;
     std::unique_ptr<BackgroundProcess> process_;
