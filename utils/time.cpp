@@ -75,6 +75,17 @@ std::string utcMillisecondsText(std::chrono::system_clock::time_point when)
     return text;
 }
 
-std::string logClockText(TickTime when) { return date::format("%Y-%m-%d %H:%M:%S", when); }
+// The date library's "%Y-%m-%d %H:%M:%S" text, written without a stream: every log line takes one.
+std::string logClockText(TickTime when)
+{
+    const auto day = date::floor<date::days>(when);
+    const date::year_month_day calendar{day};
+    const date::hh_mm_ss<Ticks> time{when - day};
+    const int year = static_cast<int>(calendar.year());
+    return fmt::format("{:0{}}-{:02}-{:02} {:02}:{:02}:{:02}.{:07}", year, year < 0 ? 5 : 4,
+                       static_cast<unsigned>(calendar.month()), static_cast<unsigned>(calendar.day()),
+                       time.hours().count(), time.minutes().count(), time.seconds().count(),
+                       time.subseconds().count());
+}
 
 } // namespace utils
