@@ -10,19 +10,11 @@
 #include "transport/dump_files.h"
 #include "transport/http.h"
 
-#include <pugixml.hpp>
+#include <utility>
 
 namespace {
 
 constexpr std::string_view kConvertedService = "HRI";
-
-// A reply that does not parse gives the converter an empty document, which it refuses.
-Json::Value hriAnswer(const std::string& reply)
-{
-    pugi::xml_document document;
-    document.load_buffer(reply.data(), reply.size());
-    return teleservice::HRIConverter().convert(document);
-}
 
 } // namespace
 
@@ -34,11 +26,11 @@ void LibKavo_ExecuteTeleservice(PaParams params)
 
     core::SoapRequest soap;
     soap.envelope = request.envelope;
-    const core::SoapAnswer answer = transport::http().postSoap(soap);
+    core::SoapAnswer answer = transport::http().postSoap(soap);
     logger::debug("SOAP de retour : {}", answer.body);
 
     if (request.type == kConvertedService)
-        host::answerJson(params, hriAnswer(answer.body));
+        host::answerText(params, teleservice::hriAnswerJson(std::move(answer.body)));
     else
         host::answerText(params, answer.body);
 }
