@@ -4,15 +4,16 @@
 // file, so a line written is the system's even if the process dies the next instant. On Windows the file
 // is shared for reading, writing and deletion: the user may read, delete or rename it while it is open.
 
+#include <cstdint>
 #include <filesystem>
-#include <memory>
+#include <string>
 #include <string_view>
 
 namespace platform {
 
 class AppendFile {
 public:
-    AppendFile();
+    AppendFile() = default;
     ~AppendFile();
     AppendFile(AppendFile&& other) noexcept;
     AppendFile& operator=(AppendFile&& other) noexcept;
@@ -24,7 +25,7 @@ public:
     bool open(const std::filesystem::path& path, bool truncate);
     // Closing a closed file does nothing.
     void close() noexcept;
-    bool isOpen() const { return state_ != nullptr; }
+    bool isOpen() const { return handle_ != kClosed; }
 
     // Appends the bytes in one write (more only when the system takes part of them); false when the
     // system refused them.
@@ -34,8 +35,12 @@ public:
     bool stillAt(const std::filesystem::path& path) const;
 
 private:
-    struct State; // the system's handle and what identifies the file
-    std::unique_ptr<State> state_;
+    // A file descriptor or a HANDLE; -1 is invalid for both.
+    static constexpr std::intptr_t kClosed = -1;
+    std::intptr_t handle_ = kClosed;
+    // What tells the open file from another one at its path: its device and inode, or its name within
+    // its volume when it was opened.
+    std::string identity_;
 };
 
 } // namespace platform

@@ -1,29 +1,36 @@
 #include "platform/append_file.h"
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform {
 
-struct AppendFile::State {
-    int fd = -1;
-    dev_t device = 0;
-    ino_t inode = 0;
+namespace {
+
+// The device and inode's bytes.
+struct FileKey {
+    dev_t device;
+    ino_t inode;
 };
 
-AppendFile::AppendFile() = default;
-AppendFile::~AppendFile() { close(); }
-AppendFile::AppendFile(AppendFile&& other) noexcept = default;
-AppendFile& AppendFile::operator=(AppendFile&& other) noexcept
+FileKey keyOf(const struct stat& file) { return {file.st_dev, file.st_ino}; }
+
+std::string identityOf(const struct stat& file)
 {
-    if (this != &other) {
-        close();
-        state_ = std::move(other.state_);
-    }
-    return *this;
+    const FileKey key = keyOf(file);
+    return std::string(reinterpret_cast<const char*>(&key), sizeof key);
 }
+
+bool sameFile(const std::string& identity, const struct stat& file)
+{
+    const FileKey key = keyOf(file);
+    return identity.size() == sizeof key && std::memcmp(identity.data(), &key, sizeof key) == 0;
+}
+
+} // namespace
 
 bool AppendFile::open(const std::filesystem::path& path, bool truncate)
 {
@@ -40,23 +47,25 @@ bool AppendFile::open(const std::filesystem::path& path, bool truncate)
         ::close(fd);
         return false;
     }
-    state_ = std::make_unique<State>(State{fd, opened.st_dev, opened.st_ino});
+    handle_ = fd;
+    identity_ = identityOf(opened);
     return true;
 }
 
 void AppendFile::close() noexcept
 {
-    if (state_)
-        ::close(state_->fd);
-    state_.reset();
+    if (handle_ != kClosed)
+        ::close(static_cast<int>(handle_));
+    handle_ = kClosed;
+    identity_.clear();
 }
 
 bool AppendFile::append(std::string_view bytes)
 {
-    if (!state_)
+    if (handle_ == kClosed)
         return false;
     while (!bytes.empty()) {
-        const ssize_t written = ::write(state_->fd, bytes.data(), bytes.size());
+        const ssize_t written = ::write(static_cast<int>(handle_), bytes.data(), bytes.size());
         if (written < 0) {
             if (errno == EINTR)
                 continue;
@@ -70,7 +79,7 @@ bool AppendFile::append(std::string_view bytes)
 bool AppendFile::stillAt(const std::filesystem::path& path) const
 {
     struct stat now {};
-    return state_ && ::stat(path.c_str(), &now) == 0 && now.st_dev == state_->device && now.st_ino == state_->inode;
+    return handle_ != kClosed && ::stat(path.c_str(), &now) == 0 && sameFile(identity_, now);
 }
 
 } // namespace platform

@@ -8,17 +8,14 @@
 
 namespace platform {
 
-struct AppendFile::State {
-    HANDLE handle = INVALID_HANDLE_VALUE;
-    std::wstring name; // the file's name within its volume when it was opened: a rename changes it
-};
-
 namespace {
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
-// Calls `use` with the open file's name within its volume (empty when the system does not say). Deleting
-// an open file renames it on recent systems, so a deletion shows here too.
+HANDLE handleOf(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
+
+// Calls `use` with the bytes of the open file's name within its volume (none when the system does not
+// say). Deleting an open file renames it on recent systems, so a deletion shows here too.
 template <typename Use>
 bool withCurrentName(HANDLE handle, const Use& use)
 {
@@ -30,13 +27,13 @@ bool withCurrentName(HANDLE handle, const Use& use)
     DWORD size = kFirstSize;
     while (!GetFileInformationByHandleEx(handle, FileNameInfo, buffer, size)) {
         if (GetLastError() != ERROR_MORE_DATA || size >= 1u << 20)
-            return use(std::wstring_view());
+            return use(std::string_view());
         size *= 2;
         larger.assign(size, 0);
         buffer = larger.data();
     }
     const auto* info = reinterpret_cast<const FILE_NAME_INFO*>(buffer);
-    return use(std::wstring_view(info->FileName, info->FileNameLength / sizeof(WCHAR)));
+    return use(std::string_view(reinterpret_cast<const char*>(info->FileName), info->FileNameLength));
 }
 
 // A file deleted while open stays until its last handle closes: the system marks it.
@@ -48,18 +45,6 @@ bool deletePending(HANDLE handle)
 }
 
 } // namespace
-
-AppendFile::AppendFile() = default;
-AppendFile::~AppendFile() { close(); }
-AppendFile::AppendFile(AppendFile&& other) noexcept = default;
-AppendFile& AppendFile::operator=(AppendFile&& other) noexcept
-{
-    if (this != &other) {
-        close();
-        state_ = std::move(other.state_);
-    }
-    return *this;
-}
 
 bool AppendFile::open(const std::filesystem::path& path, bool truncate)
 {
@@ -76,10 +61,9 @@ bool AppendFile::open(const std::filesystem::path& path, bool truncate)
                                       FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
         return false;
-    state_ = std::make_unique<State>();
-    state_->handle = handle;
-    withCurrentName(handle, [&](std::wstring_view name) {
-        state_->name = name;
+    handle_ = reinterpret_cast<std::intptr_t>(handle);
+    withCurrentName(handle, [&](std::string_view name) {
+        identity_ = name;
         return true;
     });
     return true;
@@ -87,19 +71,20 @@ bool AppendFile::open(const std::filesystem::path& path, bool truncate)
 
 void AppendFile::close() noexcept
 {
-    if (state_)
-        CloseHandle(state_->handle);
-    state_.reset();
+    if (handle_ != kClosed)
+        CloseHandle(handleOf(handle_));
+    handle_ = kClosed;
+    identity_.clear();
 }
 
 bool AppendFile::append(std::string_view bytes)
 {
-    if (!state_)
+    if (handle_ == kClosed)
         return false;
     while (!bytes.empty()) {
         const DWORD chunk = bytes.size() > 0x40000000u ? 0x40000000u : static_cast<DWORD>(bytes.size());
         DWORD written = 0;
-        if (!WriteFile(state_->handle, bytes.data(), chunk, &written, nullptr) || written == 0)
+        if (!WriteFile(handleOf(handle_), bytes.data(), chunk, &written, nullptr) || written == 0)
             return false;
         bytes.remove_prefix(written);
     }
@@ -108,9 +93,9 @@ bool AppendFile::append(std::string_view bytes)
 
 bool AppendFile::stillAt(const std::filesystem::path&) const
 {
-    if (!state_ || deletePending(state_->handle))
+    if (handle_ == kClosed || deletePending(handleOf(handle_)))
         return false;
-    return withCurrentName(state_->handle, [&](std::wstring_view name) { return name == state_->name; });
+    return withCurrentName(handleOf(handle_), [&](std::string_view name) { return name == identity_; });
 }
 
 } // namespace platform
