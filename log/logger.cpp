@@ -34,7 +34,7 @@ std::string lineText(std::string_view label, std::string_view message)
     std::string line;
     line.reserve(40 + message.size());
     line += '[';
-    line += utils::logClockText(std::chrono::floor<utils::Ticks>(core::now()));
+    utils::appendLogClockText(line, std::chrono::floor<utils::Ticks>(core::now()));
     line += "] ";
     line += label;
     line += ": ";

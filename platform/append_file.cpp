@@ -7,7 +7,8 @@ namespace platform {
 AppendFile::~AppendFile() { close(); }
 
 AppendFile::AppendFile(AppendFile&& other) noexcept
-    : handle_(std::exchange(other.handle_, kClosed)), identity_(std::move(other.identity_))
+    : handle_(std::exchange(other.handle_, kClosed)), identity_(std::move(other.identity_)),
+      watch_(std::exchange(other.watch_, kClosed))
 {
 }
 
@@ -17,6 +18,7 @@ AppendFile& AppendFile::operator=(AppendFile&& other) noexcept
         close();
         handle_ = std::exchange(other.handle_, kClosed);
         identity_ = std::move(other.identity_);
+        watch_ = std::exchange(other.watch_, kClosed);
     }
     return *this;
 }

@@ -41,6 +41,9 @@ private:
     // What tells the open file from another one at its path: its device and inode, or its name within
     // its volume when it was opened.
     std::string identity_;
+    // Where the system tells of a change to the file or its folder, so that the path is looked at only
+    // then (an inotify descriptor); closed when the system has none.
+    std::intptr_t watch_ = kClosed;
 };
 
 } // namespace platform

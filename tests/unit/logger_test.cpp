@@ -162,6 +162,20 @@ TEST_F(Logger, AFolderMadeLaterStartsTheLog)
     EXPECT_TRUE(text.ends_with("ERROR: kept\n")) << text;
 }
 
+// The folder renamed and made again: the next line goes to a new file in the new folder.
+TEST_F(Logger, AFolderRenamedAndMadeAgainGetsTheNextLine)
+{
+    const auto folder = dir_ / "norel_soap";
+    std::filesystem::create_directory(folder);
+    logger::setConfig({"Kavo", folder / "log.txt", true, true});
+    logger::error("first");
+    std::filesystem::rename(folder, dir_ / "moved");
+    std::filesystem::create_directory(folder);
+    logger::error("second");
+    EXPECT_TRUE(testing_support::readFile(folder / "log.txt").ends_with("ERROR: second\n"));
+    EXPECT_EQ(testing_support::readFile(dir_ / "moved" / "log.txt").find("second"), std::string::npos);
+}
+
 TEST_F(Logger, MultiLineMessagesKeepTheirLineBreaks)
 {
     configure(true, true);
