@@ -193,7 +193,8 @@ std::string outcome(const Convert& convert)
 
 void compare(const std::string& answer)
 {
-    const std::string ours = outcome([&] { return teleservice::hriAnswerJson(answer); });
+    std::string reply = answer;
+    const std::string ours = outcome([&] { return teleservice::hriAnswerJson(reply); });
     const std::string library = outcome([&] { return testing_support::referenceHriJson(answer); });
     if (ours != library) {
         std::fprintf(stderr, "hri_answer: the texts differ\nanswer:\n%s\nours:\n%s\nthe library's:\n%s\n",

@@ -10,7 +10,6 @@
 #include "transport/dump_files.h"
 #include "transport/http.h"
 
-#include <utility>
 
 namespace {
 
@@ -30,7 +29,7 @@ void LibKavo_ExecuteTeleservice(PaParams params)
     logger::debug("SOAP de retour : {}", answer.body);
 
     if (request.type == kConvertedService)
-        host::answerText(params, teleservice::hriAnswerJson(std::move(answer.body)));
+        host::answerText(params, teleservice::hriAnswerJson(answer.body));
     else
         host::answerText(params, answer.body);
 }

@@ -3,6 +3,8 @@
 #include "teleservice/hri_record.h"
 #include "utils/json/text_writer.h"
 
+#include <utility>
+
 namespace teleservice {
 
 namespace {
@@ -154,13 +156,21 @@ void completudes(TextWriter& out, const std::vector<hri::Completude>& values)
     out.endArray();
 }
 
+// About the text's size, so that it is made once: what an entry takes at most, without escapes.
+std::size_t textSizeOf(const hri::Record& record)
+{
+    std::size_t entries = record.completudes.size();
+    for (const auto& [nature, value] : record.contexts)
+        entries += value.lines.size() + 2 * (value.stoppages.size() + value.stays.size());
+    return 512 + 400 * entries;
+}
+
 } // namespace
 
 std::string HRIConverter::convert(const pugi::xml_document& answer) const
 {
     const hri::Record record = hri::readRecord(answer);
-    std::string text;
-    TextWriter out(text);
+    TextWriter out(textSizeOf(record));
     out.beginObject();
     out.key("ContextesMA");
     if (record.contexts.empty()) {
@@ -181,10 +191,10 @@ std::string HRIConverter::convert(const pugi::xml_document& answer) const
     member(out, "RaisonSociale", record.raisonSociale);
     out.endObject();
     out.endObject();
-    return text;
+    return std::move(out).finish();
 }
 
-std::string hriAnswerJson(std::string reply)
+std::string hriAnswerJson(std::string& reply)
 {
     pugi::xml_document document;
     // Text is kept in its element rather than in a node of its own: the same texts, half the nodes.

@@ -19,9 +19,9 @@ public:
     virtual std::string convert(const pugi::xml_document& answer) const;
 };
 
-// What command 5 answers for the insurer's reply: parsed in the reply's own bytes (it is not needed
-// afterwards) and converted; a reply that does not parse gives the converter an empty document, which it
-// refuses.
-std::string hriAnswerJson(std::string reply);
+// What command 5 answers for the insurer's reply: parsed in the reply's own bytes, which it leaves changed
+// (the reply is not needed afterwards), and converted; a reply that does not parse gives the converter an
+// empty document, which it refuses.
+std::string hriAnswerJson(std::string& reply);
 
 } // namespace teleservice

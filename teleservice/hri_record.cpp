@@ -1,8 +1,9 @@
 #include "teleservice/hri_record.h"
 
+#include "teleservice/hri_children.h"
 #include "teleservice/xml_path.h"
 
-#include <cstring>
+#include <exception>
 #include <stdexcept>
 #include <string>
 
@@ -12,197 +13,181 @@ namespace {
 
 constexpr const char* kNature = "ns3:Nature";
 
-bool named(pugi::xml_node node, const char* name) { return std::strcmp(node.name(), name) == 0; }
+// The element's text as textOf reads it (an element's own text, else its first text child), where the
+// document holds it.
+const char* textIn(pugi::xml_node element) { return element.child_value(); }
 
+// The library's own look-up finds the first child of that name: only elements have one (hri_children.h).
 Coded coded(pugi::xml_node element)
 {
-    const auto [code, libelle] = firstChildren<2>(element, {"ns3:Code", "ns3:Libelle"});
     Coded value;
     value.l = element.attribute("L").value();
-    value.code = textIn(required(code, "ns3:Code"));
-    value.libelle = textIn(required(libelle, "ns3:Libelle"));
+    value.code = textIn(required(element.child("ns3:Code"), "ns3:Code"));
+    value.libelle = textIn(required(element.child("ns3:Libelle"), "ns3:Libelle"));
     return value;
 }
 
 Completude completude(pugi::xml_node element)
 {
-    const auto [debut, fin] = firstChildren<2>(element, {"ns3:Debut", "ns3:Fin"});
+    const Children children(element);
     Completude value;
     value.q = element.attribute("Q").value();
-    value.debut = textIn(required(debut, "ns3:Debut"));
-    value.fin = textIn(required(fin, "ns3:Fin"));
+    value.debut = textIn(required(children[Name::debut], "ns3:Debut"));
+    value.fin = textIn(required(children[Name::fin], "ns3:Fin"));
     return value;
 }
 
 // The fields the element has replace those already there; the others stay.
-void readService(Service& target, pugi::xml_node element)
+void readService(Service& target, const Children& element)
 {
-    const auto [date, risque, exoneration] = firstChildren<3>(element, {"ns3:Date", "ns3:Risque", "ns3:Exoneration"});
-    if (date)
+    if (const pugi::xml_node date = element[Name::date])
         target.date = textIn(date);
-    if (risque)
+    if (const pugi::xml_node risque = element[Name::risque])
         target.risque = textIn(risque);
-    if (exoneration)
+    if (const pugi::xml_node exoneration = element[Name::exoneration])
         target.exoneration = textIn(exoneration);
 }
 
-// Calls `visit` with each care line of a context and its entry: the child elements, leaving out the first
-// "ns3:Nature".
-template <typename Visit>
-void forEachLine(pugi::xml_node context, std::vector<CareLine>& lines, const Visit& visit)
+enum class LineRule { nature, delivered, executant }; // "AM" and "TR"; "LB" and "OF"; "RD"
+
+// What every nature with care lines reads first.
+void readLine(CareLine& entry, const Children& line, const Children& billed)
 {
-    bool natureSeen = false;
-    std::size_t index = 0;
-    for (pugi::xml_node child = context.first_child(); child; child = child.next_sibling()) {
-        if (child.type() != pugi::node_element)
-            continue;
-        if (!natureSeen && named(child, kNature)) {
-            natureSeen = true;
-            continue;
-        }
-        visit(child, lines[index++]);
+    if (const pugi::xml_node cadre = line[Name::cadre])
+        entry.cadre = coded(cadre);
+    if (line[Name::prestationFacturee]) {
+        entry.nature = "Prestation";
+        readService(entry.service, billed);
+        if (const pugi::xml_node coefficient = billed[Name::coefficient])
+            entry.coefficient = textIn(coefficient);
+    }
+    if (const pugi::xml_node act = line[Name::acteFacture]) {
+        const Children acts(act);
+        entry.nature = "Acte";
+        readService(entry.service, acts);
+        entry.data = coded(required(acts[Name::acte], "ns3:Acte"));
     }
 }
 
-std::vector<CareLine> emptyLines(pugi::xml_node context)
+// What the nature's own rule adds to the same line afterwards.
+void readLineByRule(LineRule rule, CareLine& entry, const Children& line, const Children& billed)
 {
-    std::size_t count = 0;
+    const bool hasBilled = static_cast<bool>(line[Name::prestationFacturee]);
+    switch (rule) {
+    case LineRule::nature:
+        if (hasBilled)
+            entry.data = coded(required(billed[Name::nature], kNature));
+        if (const pugi::xml_node executant = line[Name::executant])
+            entry.executant = coded(required(executant.child("ns3:AttributProf"), "ns3:Executant/ns3:AttributProf"));
+        return;
+    case LineRule::delivered:
+        // The "Cadre" is read again as the first reading read it.
+        if (hasBilled) {
+            const Children detail(required(billed[Name::detailDePrestation], "ns3:DetailDePrestation"));
+            entry.data = coded(required(detail[Name::delivre], "ns3:Delivre"));
+            entry.quantite = textIn(required(detail[Name::quantite], "ns3:Quantite"));
+            readService(entry.service, billed);
+        }
+        return;
+    case LineRule::executant:
+        if (!hasBilled)
+            return;
+        if (const pugi::xml_node nature = billed[Name::nature])
+            entry.data = coded(nature);
+        if (const pugi::xml_node executant = billed[Name::attributProf])
+            entry.executant = coded(executant);
+        return;
+    }
+}
+
+// The care lines of a context: its child elements but the first "ns3:Nature". The conversion reads all
+// lines once, then all lines again by the nature's rule: here each line is read both ways in one visit,
+// and a failure of the second reading waits until every line had its first, so the failure that ends the
+// command is the one the two rounds would meet first.
+// `lines` is room the contexts share for their lines.
+std::vector<CareLine> careLines(pugi::xml_node context, LineRule rule, std::vector<pugi::xml_node>& lines)
+{
+    lines.clear();
     bool natureSeen = false;
     for (pugi::xml_node child = context.first_child(); child; child = child.next_sibling()) {
         if (child.type() != pugi::node_element)
             continue;
-        if (!natureSeen && named(child, kNature))
+        if (!natureSeen && nameOf(child) == Name::nature)
             natureSeen = true;
         else
-            ++count;
+            lines.push_back(child);
     }
-    return std::vector<CareLine>(count);
-}
-
-// What every nature with care lines starts from.
-std::vector<CareLine> prestations(pugi::xml_node context)
-{
-    std::vector<CareLine> lines = emptyLines(context);
-    forEachLine(context, lines, [](pugi::xml_node line, CareLine& entry) {
-        const auto [cadre, billed, act] =
-            firstChildren<3>(line, {"ns3:Cadre", "ns3:PrestationFacturee", "ns3:ActeFacture"});
-        if (cadre)
-            entry.cadre = coded(cadre);
-        if (billed) {
-            entry.nature = "Prestation";
-            readService(entry.service, billed);
-            if (const pugi::xml_node coefficient = childNamed(billed, "ns3:Coefficient"))
-                entry.coefficient = textIn(coefficient);
+    std::vector<CareLine> entries(lines.size());
+    std::exception_ptr secondFailure;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const Children line(lines[i]);
+        const Children billed(line[Name::prestationFacturee]);
+        readLine(entries[i], line, billed);
+        if (secondFailure)
+            continue;
+        try {
+            readLineByRule(rule, entries[i], line, billed);
+        } catch (const std::exception&) {
+            secondFailure = std::current_exception();
         }
-        if (act) {
-            entry.nature = "Acte";
-            readService(entry.service, act);
-            entry.data = coded(required(childNamed(act, "ns3:Acte"), "ns3:Acte"));
-        }
-    });
-    return lines;
-}
-
-// "AM", "TR".
-std::vector<CareLine> naturePrestations(pugi::xml_node context)
-{
-    std::vector<CareLine> lines = prestations(context);
-    forEachLine(context, lines, [](pugi::xml_node line, CareLine& entry) {
-        const auto [billed, executant] = firstChildren<2>(line, {"ns3:PrestationFacturee", "ns3:Executant"});
-        if (billed)
-            entry.data = coded(required(childNamed(billed, kNature), kNature));
-        if (executant)
-            entry.executant =
-                coded(required(childNamed(executant, "ns3:AttributProf"), "ns3:Executant/ns3:AttributProf"));
-    });
-    return lines;
-}
-
-// "LB", "OF".
-std::vector<CareLine> deliveredPrestations(pugi::xml_node context)
-{
-    std::vector<CareLine> lines = prestations(context);
-    forEachLine(context, lines, [](pugi::xml_node line, CareLine& entry) {
-        const auto [cadre, billed] = firstChildren<2>(line, {"ns3:Cadre", "ns3:PrestationFacturee"});
-        if (cadre)
-            entry.cadre = coded(cadre);
-        if (billed) {
-            const pugi::xml_node detail =
-                required(childNamed(billed, "ns3:DetailDePrestation"), "ns3:DetailDePrestation");
-            const auto [delivered, quantity] = firstChildren<2>(detail, {"ns3:Delivre", "ns3:Quantite"});
-            entry.data = coded(required(delivered, "ns3:Delivre"));
-            entry.quantite = textIn(required(quantity, "ns3:Quantite"));
-            readService(entry.service, billed);
-        }
-    });
-    return lines;
-}
-
-// "RD".
-std::vector<CareLine> executantPrestations(pugi::xml_node context)
-{
-    std::vector<CareLine> lines = prestations(context);
-    forEachLine(context, lines, [](pugi::xml_node line, CareLine& entry) {
-        const pugi::xml_node billed = childNamed(line, "ns3:PrestationFacturee");
-        if (!billed)
-            return;
-        const auto [nature, executant] = firstChildren<2>(billed, {kNature, "ns3:AttributProf"});
-        if (nature)
-            entry.data = coded(nature);
-        if (executant)
-            entry.executant = coded(executant);
-    });
-    return lines;
+    }
+    if (secondFailure)
+        std::rethrow_exception(secondFailure);
+    return entries;
 }
 
 Stoppage arret(pugi::xml_node context)
 {
-    const auto [stoppage, resumption, service, execution] =
-        firstChildren<4>(context, {"ns3:ArretDeTravail", "ns3:RepriseActivite", "ns3:ServiceFacture", "ns3:Execution"});
+    const Children children(context);
     Stoppage value;
-    const pugi::xml_node period = required(stoppage, "ns3:ArretDeTravail");
-    const auto [debut, fin] = firstChildren<2>(period, {"ns3:Debut", "ns3:Fin"});
-    value.debut = textIn(required(debut, "ns3:Debut"));
-    value.fin = textIn(required(fin, "ns3:Fin"));
-    if (const pugi::xml_node type = childNamed(resumption, "ns3:Type"))
+    const Children period(required(children[Name::arretDeTravail], "ns3:ArretDeTravail"));
+    value.debut = textIn(required(period[Name::debut], "ns3:Debut"));
+    value.fin = textIn(required(period[Name::fin], "ns3:Fin"));
+    if (const pugi::xml_node type = children[Name::repriseActivite].child("ns3:Type"))
         value.typeReprise = textIn(type);
-    value.serviceFactureDate = textIn(required(childNamed(service, "ns3:Date"), "ns3:ServiceFacture/ns3:Date"));
-    const pugi::xml_node first = required(execution, "ns3:Execution").find_child([](pugi::xml_node child) {
-        return child.type() == pugi::node_element;
-    });
-    readService(value.execution, first);
-    value.quantite = textIn(findPath(first, "ns3:PrestationFacturee/ns3:Quantite"));
+    value.serviceFactureDate =
+        textIn(required(children[Name::serviceFacture].child("ns3:Date"), "ns3:ServiceFacture/ns3:Date"));
+    const pugi::xml_node first =
+        required(children[Name::execution], "ns3:Execution").find_child([](pugi::xml_node child) {
+            return child.type() == pugi::node_element;
+        });
+    const Children execution(first);
+    readService(value.execution, execution);
+    value.quantite = textIn(
+        required(execution[Name::prestationFacturee].child("ns3:Quantite"), "ns3:PrestationFacturee/ns3:Quantite"));
     return value;
 }
 
 Stay hospitalisation(pugi::xml_node context)
 {
-    const auto [stay, service] = firstChildren<2>(context, {"ns3:Hospitalisation", "ns3:ServiceFacture"});
+    const Children children(context);
+    const Children stay(children[Name::hospitalisation]);
     Stay value;
-    value.debut = textIn(required(childNamed(stay, "ns3:Debut"), "ns3:Hospitalisation/ns3:Debut"));
-    value.fin = textIn(required(childNamed(stay, "ns3:Fin"), "ns3:Hospitalisation/ns3:Fin"));
-    readService(value.serviceFacture, required(service, "ns3:ServiceFacture"));
+    value.debut = textIn(required(stay[Name::debut], "ns3:Hospitalisation/ns3:Debut"));
+    value.fin = textIn(required(stay[Name::fin], "ns3:Hospitalisation/ns3:Fin"));
+    readService(value.serviceFacture, Children(required(children[Name::serviceFacture], "ns3:ServiceFacture")));
     // Every child is looked in, whatever its name: the last "ns3:Cadre" found is the one kept.
     for (pugi::xml_node child = context.first_child(); child; child = child.next_sibling()) {
-        if (const pugi::xml_node cadre = childNamed(child, "ns3:Cadre"))
+        if (const pugi::xml_node cadre = child.child("ns3:Cadre"))
             value.executionCadre = coded(cadre);
     }
     return value;
 }
 
-void storeContext(std::map<std::string_view, Contexts>& contexts, pugi::xml_node context)
+void storeContext(std::map<std::string_view, Contexts>& contexts, pugi::xml_node context,
+                  std::vector<pugi::xml_node>& lines)
 {
-    const std::string_view nature = textIn(required(childNamed(context, kNature), kNature));
+    const std::string_view nature = textIn(required(context.child(kNature), kNature));
     Contexts& stored = contexts[nature];
     if (nature == "AM" || nature == "TR") {
         stored.kind = Kind::careLines;
-        stored.lines = naturePrestations(context);
+        stored.lines = careLines(context, LineRule::nature, lines);
     } else if (nature == "LB" || nature == "OF") {
         stored.kind = Kind::careLines;
-        stored.lines = deliveredPrestations(context);
+        stored.lines = careLines(context, LineRule::delivered, lines);
     } else if (nature == "RD") {
         stored.kind = Kind::careLines;
-        stored.lines = executantPrestations(context);
+        stored.lines = careLines(context, LineRule::executant, lines);
     } else if (nature == "IJ") {
         stored.kind = Kind::stoppages;
         stored.stoppages.push_back(arret(context));
@@ -230,16 +215,16 @@ Record readRecord(const pugi::xml_document& answer)
     const pugi::xml_node record = findPath(response, "ns3:CURMED");
 
     Record value;
+    std::vector<pugi::xml_node> lines;
     value.date = textIn(findPath(record, "ns3:Date"));
     value.fonction = textIn(findPath(record, "ns3:Fonction"));
     value.raisonSociale = textIn(findPath(record, "ns3:Couverture/ns3:Assureur/ns3:Pmorale/ns3:RaisonSociale"));
     for (pugi::xml_node child = record.first_child(); child; child = child.next_sibling()) {
-        if (child.type() != pugi::node_element)
-            continue;
-        if (named(child, "ns3:Completude"))
+        const std::string_view name = child.name();
+        if (name == "ns3:Completude")
             value.completudes.push_back(completude(child));
-        else if (named(child, "ns3:ContexteMA"))
-            storeContext(value.contexts, child);
+        else if (name == "ns3:ContexteMA")
+            storeContext(value.contexts, child, lines);
     }
     return value;
 }

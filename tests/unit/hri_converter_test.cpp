@@ -26,7 +26,7 @@ std::string answerFile(const std::string& name)
 }
 
 // What command 5 answers for the text.
-std::string converted(const std::string& answer) { return teleservice::hriAnswerJson(answer); }
+std::string converted(std::string answer) { return teleservice::hriAnswerJson(answer); }
 
 std::string failure(const std::string& answer)
 {
@@ -158,7 +158,11 @@ std::string outcome(std::string (*convert)(std::string_view), const std::string&
     }
 }
 
-std::string pluginText(std::string_view answer) { return teleservice::hriAnswerJson(std::string(answer)); }
+std::string pluginText(std::string_view answer)
+{
+    std::string reply(answer);
+    return teleservice::hriAnswerJson(reply);
+}
 
 void expectSameAsTheLibrary(const std::string& answer, const std::string& name)
 {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -46,10 +47,10 @@ void write(utils::json::TextWriter& out, const Json::Value& value)
 
 std::string ourText(const Json::Value& value)
 {
-    std::string text;
-    utils::json::TextWriter out(text);
+    // No room made beforehand: the text grows as it is written.
+    utils::json::TextWriter out;
     write(out, value);
-    return text;
+    return std::move(out).finish();
 }
 
 class TextWriterLayout : public ::testing::TestWithParam<const char*> {};

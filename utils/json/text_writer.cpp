@@ -1,14 +1,36 @@
 #include "utils/json/text_writer.h"
 
+#include <algorithm>
+#include <array>
+#include <utility>
+
 namespace utils::json {
 
 namespace {
 
 constexpr char kHexDigits[] = "0123456789abcdef";
 
-bool needsEscape(unsigned char byte) { return byte == '"' || byte == '\\' || byte < 0x20 || byte > 0x7F; }
+// The bytes the library escapes or reads as part of a character beyond ASCII, in a table: every text of an
+// answer is looked at byte by byte.
+constexpr auto kEscaped = [] {
+    std::array<bool, 256> escaped{};
+    for (int byte = 0; byte < 256; ++byte)
+        escaped[byte] = byte == '"' || byte == '\\' || byte < 0x20 || byte > 0x7F;
+    return escaped;
+}();
 
-void appendUnit(std::string& out, unsigned unit)
+// A line feed and as many tabs as a line may need, to add them in one piece.
+constexpr std::string_view kIndents = "\n\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t";
+
+// Where the escaped text goes: a text, or the writer's own.
+struct StringSink {
+    std::string& text;
+    void put(const char* bytes, std::size_t count) { text.append(bytes, count); }
+    void put(char byte) { text += byte; }
+};
+
+template <typename Sink>
+void appendUnit(Sink& out, unsigned unit)
 {
     const char escaped[] = {'\\',
                             'u',
@@ -16,7 +38,7 @@ void appendUnit(std::string& out, unsigned unit)
                             kHexDigits[(unit >> 8) & 0xF],
                             kHexDigits[(unit >> 4) & 0xF],
                             kHexDigits[unit & 0xF]};
-    out.append(escaped, sizeof escaped);
+    out.put(escaped, sizeof escaped);
 }
 
 // The character that begins at `at`, read as the library reads it; `at` is left on its last byte.
@@ -55,39 +77,40 @@ unsigned codePointAt(const unsigned char*& at, const unsigned char* end)
     return kReplacement;
 }
 
-void appendEscaped(std::string& out, std::string_view text)
+template <typename Sink>
+void appendEscaped(Sink& out, std::string_view text)
 {
     const auto* at = reinterpret_cast<const unsigned char*>(text.data());
     const auto* end = at + text.size();
     for (; at != end; ++at) {
         switch (*at) {
         case '"':
-            out += "\\\"";
+            out.put("\\\"", 2);
             break;
         case '\\':
-            out += "\\\\";
+            out.put("\\\\", 2);
             break;
         case '\b':
-            out += "\\b";
+            out.put("\\b", 2);
             break;
         case '\f':
-            out += "\\f";
+            out.put("\\f", 2);
             break;
         case '\n':
-            out += "\\n";
+            out.put("\\n", 2);
             break;
         case '\r':
-            out += "\\r";
+            out.put("\\r", 2);
             break;
         case '\t':
-            out += "\\t";
+            out.put("\\t", 2);
             break;
         default: {
             const unsigned code = codePointAt(at, end);
             if (code < 0x20)
                 appendUnit(out, code);
             else if (code < 0x80)
-                out += static_cast<char>(code);
+                out.put(static_cast<char>(code));
             else if (code < 0x10000)
                 appendUnit(out, code);
             else {
@@ -100,43 +123,58 @@ void appendEscaped(std::string& out, std::string_view text)
     }
 }
 
+template <typename Sink>
+void writeQuoted(Sink& out, std::string_view text)
+{
+    out.put('"');
+    std::size_t plain = 0;
+    while (plain < text.size() && !kEscaped[static_cast<unsigned char>(text[plain])])
+        ++plain;
+    out.put(text.data(), plain);
+    if (plain < text.size())
+        appendEscaped(out, text.substr(plain));
+    out.put('"');
+}
+
 } // namespace
 
 void appendQuoted(std::string& out, std::string_view text)
 {
-    out += '"';
-    std::size_t plain = 0;
-    while (plain < text.size() && !needsEscape(static_cast<unsigned char>(text[plain])))
-        ++plain;
-    out.append(text.data(), plain);
-    if (plain < text.size())
-        appendEscaped(out, text.substr(plain));
-    out += '"';
+    StringSink sink{out};
+    writeQuoted(sink, text);
 }
+
+std::string TextWriter::finish() &&
+{
+    text_.resize(used_);
+    return std::move(text_);
+}
+
+void TextWriter::grow(std::size_t count) { text_.resize(std::max(2 * text_.size(), used_ + count + 256)); }
 
 void TextWriter::key(std::string_view name)
 {
     start();
     Open& container = open_.back();
     if (!container.empty)
-        out_ += ',';
+        put(',');
     container.empty = false;
     newLine();
-    appendQuoted(out_, name);
-    out_ += " : ";
+    writeQuoted(*this, name);
+    put(" : ", 3);
     afterKey_ = true;
 }
 
 void TextWriter::string(std::string_view text)
 {
     beforeValue();
-    appendQuoted(out_, text);
+    writeQuoted(*this, text);
 }
 
 void TextWriter::null()
 {
     beforeValue();
-    out_ += "null";
+    put("null", 4);
 }
 
 void TextWriter::beginContainer(bool array)
@@ -151,12 +189,12 @@ void TextWriter::endContainer()
     const Open container = open_.back();
     open_.pop_back();
     if (!container.started) {
-        out_ += container.array ? "[]" : "{}";
+        put(container.array ? "[]" : "{}", 2);
         return;
     }
     --depth_;
     newLine();
-    out_ += container.array ? ']' : '}';
+    put(container.array ? ']' : '}');
 }
 
 void TextWriter::beforeValue()
@@ -170,7 +208,7 @@ void TextWriter::beforeValue()
     start();
     Open& array = open_.back();
     if (!array.empty)
-        out_ += ',';
+        put(',');
     array.empty = false;
     newLine();
 }
@@ -182,15 +220,21 @@ void TextWriter::start()
         return;
     if (container.afterKey)
         newLine();
-    out_ += container.array ? '[' : '{';
+    put(container.array ? '[' : '{');
     container.started = true;
     ++depth_;
 }
 
 void TextWriter::newLine()
 {
-    out_ += '\n';
-    out_.append(static_cast<std::size_t>(depth_), '\t');
+    const auto tabs = static_cast<std::size_t>(depth_);
+    if (tabs < kIndents.size()) {
+        put(kIndents.data(), tabs + 1);
+        return;
+    }
+    put('\n');
+    for (std::size_t i = 0; i < tabs; ++i)
+        put('\t');
 }
 
 } // namespace utils::json

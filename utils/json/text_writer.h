@@ -5,6 +5,8 @@
 // feed at the end. The library writes members in its own order (bytes compared, a prefix first): the
 // caller hands them in that order.
 
+#include <cstddef>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,7 +22,8 @@ void appendQuoted(std::string& out, std::string_view text);
 
 class TextWriter {
 public:
-    explicit TextWriter(std::string& out) : out_(out) {}
+    // `expectedSize`: room made for the text at once.
+    explicit TextWriter(std::size_t expectedSize = 0) { text_.resize(expectedSize); }
 
     void beginObject() { beginContainer(false); }
     // The next member's name; its value follows.
@@ -31,6 +34,24 @@ public:
 
     void string(std::string_view text);
     void null();
+
+    // The text written.
+    std::string finish() &&;
+
+    // Adding bytes, for the escaping (text_writer.cpp) too: written in place, the text growing by halves.
+    void put(const char* bytes, std::size_t count)
+    {
+        if (text_.size() - used_ < count)
+            grow(count);
+        std::memcpy(text_.data() + used_, bytes, count);
+        used_ += count;
+    }
+    void put(char byte)
+    {
+        if (used_ == text_.size())
+            grow(1);
+        text_[used_++] = byte;
+    }
 
 private:
     struct Open {
@@ -47,8 +68,10 @@ private:
     // Writes the innermost container's opening once it turns out not to be empty.
     void start();
     void newLine();
+    void grow(std::size_t count);
 
-    std::string& out_;
+    std::string text_; // written up to used_
+    std::size_t used_ = 0;
     std::vector<Open> open_;
     int depth_ = 0;
     bool afterKey_ = false;
