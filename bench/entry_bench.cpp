@@ -1,18 +1,16 @@
 // Commands through the entry point of the plug-in loaded once in this process, as the host calls them:
 // command 10 and command 11 for HRI with the test card (SoftHSM2), beside SoftHSM2's own signature
-// measured here with the same key; command 8 beside a call of a selector with no command, and one log
-// line.
+// measured here with the same key; command 5 for HRI against the local insurer that scripts/bench
+// started; command 8 beside a call of a selector with no command.
 
 #include "bench/documents.h"
 #include "bench/environment.h"
 #include "bench/plugin_client.h"
-#include "log/logger.h"
 #include "platform/environment.h"
 #include "tests/card/pkcs11_client.h"
 
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -53,6 +51,25 @@ void command(benchmark::State& state, std::int32_t selector, const std::vector<b
     }
 }
 
+// Command 5 for HRI against the local insurer scripts/bench started (KAVO_BENCH_INSURER_URL): the request
+// built and signed, posted over HTTPS, the answer converted. The insurer's work is another process's, so
+// CPU time leaves it out; the process's CPU time counts a thread libcurl may start.
+void command5(benchmark::State& state)
+{
+    const auto url = platform::environmentVariable("KAVO_BENCH_INSURER_URL");
+    if (!url || url->empty()) {
+        state.SkipWithError("KAVO_BENCH_INSURER_URL names no insurer (run scripts/bench)");
+        return;
+    }
+    try {
+        plugin().call(9, {std::string("URL"), *url});
+    } catch (const std::exception& error) {
+        state.SkipWithError(error.what());
+        return;
+    }
+    command(state, 5, {bench::hriInput()}, "{");
+}
+
 void emptyCall(benchmark::State& state)
 {
     try {
@@ -88,31 +105,17 @@ void softHsmSignature(benchmark::State& state)
     }
 }
 
-// One DEBUG line of the plug-in's logger, as every call writes "PluginMain selector : N".
-void logLine(benchmark::State& state)
-{
-    // Beside the plug-in's own log, on the same file system.
-    const auto profile = platform::environmentVariable("USERPROFILE");
-    const std::filesystem::path folder =
-        profile ? std::filesystem::path(*profile) / "Documents" / "norel_soap" : std::filesystem::temp_directory_path();
-    const auto file = folder / "kavo-bench-log-line.log";
-    logger::setConfig({"Kavo", file, true, true});
-    for (auto _ : state)
-        logger::debug("PluginMain selector : {}", 8);
-    logger::clearConfig();
-    std::filesystem::remove(file);
-}
-
 const bool registered = [] {
     benchmark::RegisterBenchmark("csign/softhsm", softHsmSignature);
     benchmark::RegisterBenchmark("command10/entry", command, 10, std::vector<bench::Argument>{std::string()},
                                  std::string("<Assertion"));
     benchmark::RegisterBenchmark("command11_hri/entry", command, 11, std::vector<bench::Argument>{bench::hriInput()},
                                  std::string("<?xml"));
+    // Each call waits for the insurer's checks (xmlsec1): a fixed count keeps the run short.
+    benchmark::RegisterBenchmark("command5_hri/entry", command5)->Iterations(40)->MeasureProcessCPUTime();
     benchmark::RegisterBenchmark("command8/entry", command, 8, std::vector<bench::Argument>{std::string("Timeout")},
                                  std::string());
     benchmark::RegisterBenchmark("empty_call/entry", emptyCall);
-    benchmark::RegisterBenchmark("log_line", logLine);
     return true;
 }();
 
