@@ -38,11 +38,10 @@ private:
     // A file descriptor or a HANDLE; -1 is invalid for both.
     static constexpr std::intptr_t kClosed = -1;
     std::intptr_t handle_ = kClosed;
-    // What tells the open file from another one at its path: its device and inode, or its name within
-    // its volume when it was opened.
+    // What tells the open file from another one at its path: its device (volume) and inode (file index).
     std::string identity_;
     // Where the system tells of a change to the file or its folder, so that the path is looked at only
-    // then (an inotify descriptor); closed when the system has none.
+    // then (an inotify descriptor, a change notification handle); closed when the system has none.
     std::intptr_t watch_ = kClosed;
 };
 

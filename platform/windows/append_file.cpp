@@ -3,8 +3,6 @@
 #include <windows.h>
 
 #include <string>
-#include <string_view>
-#include <vector>
 
 namespace platform {
 
@@ -14,34 +12,43 @@ constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELE
 
 HANDLE handleOf(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
 
-// Calls `use` with the bytes of the open file's name within its volume (none when the system does not
-// say). Deleting an open file renames it on recent systems, so a deletion shows here too.
-template <typename Use>
-bool withCurrentName(HANDLE handle, const Use& use)
+// The volume and the file's index: what tells one file from another, whatever its name.
+std::string identityOf(HANDLE file)
 {
-    // The name follows the structure's length; most fit in the first buffer.
-    constexpr DWORD kFirstSize = sizeof(FILE_NAME_INFO) + 520 * sizeof(WCHAR);
-    alignas(FILE_NAME_INFO) unsigned char first[kFirstSize];
-    std::vector<unsigned char> larger;
-    unsigned char* buffer = first;
-    DWORD size = kFirstSize;
-    while (!GetFileInformationByHandleEx(handle, FileNameInfo, buffer, size)) {
-        if (GetLastError() != ERROR_MORE_DATA || size >= 1u << 20)
-            return use(std::string_view());
-        size *= 2;
-        larger.assign(size, 0);
-        buffer = larger.data();
-    }
-    const auto* info = reinterpret_cast<const FILE_NAME_INFO*>(buffer);
-    return use(std::string_view(reinterpret_cast<const char*>(info->FileName), info->FileNameLength));
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(file, &info))
+        return {};
+    const DWORD key[] = {info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
+    return std::string(reinterpret_cast<const char*>(key), sizeof key);
 }
 
-// A file deleted while open stays until its last handle closes: the system marks it.
-bool deletePending(HANDLE handle)
+// The identity of the file the path names now; empty when none can be opened there (a deleted file whose
+// last handle is still open cannot).
+std::string identityAt(const std::filesystem::path& path)
+{
+    const HANDLE file = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return {};
+    std::string identity = identityOf(file);
+    CloseHandle(file);
+    return identity;
+}
+
+// A file deleted while a handle holds it may stay until the last handle closes, its name still listed: the
+// system marks it. Where deleting removes the name at once, the folder's watch tells instead.
+bool deletePending(HANDLE file)
 {
     FILE_STANDARD_INFO info{};
-    return GetFileInformationByHandleEx(handle, FileStandardInfo, &info, sizeof info) &&
-           (info.DeletePending || info.NumberOfLinks == 0);
+    return GetFileInformationByHandleEx(file, FileStandardInfo, &info, sizeof info) && info.DeletePending;
+}
+
+// A handle the system signals when a file of the folder is created, deleted or renamed, so that the path
+// is opened only then; -1 when the system cannot watch it (the path is then opened for each line).
+std::intptr_t watchOf(const std::filesystem::path& path)
+{
+    const HANDLE watch = FindFirstChangeNotificationW(path.parent_path().c_str(), FALSE, FILE_NOTIFY_CHANGE_FILE_NAME);
+    return watch == INVALID_HANDLE_VALUE ? -1 : reinterpret_cast<std::intptr_t>(watch);
 }
 
 } // namespace
@@ -62,10 +69,8 @@ bool AppendFile::open(const std::filesystem::path& path, bool truncate)
     if (handle == INVALID_HANDLE_VALUE)
         return false;
     handle_ = reinterpret_cast<std::intptr_t>(handle);
-    withCurrentName(handle, [&](std::string_view name) {
-        identity_ = name;
-        return true;
-    });
+    identity_ = identityOf(handle);
+    watch_ = watchOf(path);
     return true;
 }
 
@@ -73,7 +78,10 @@ void AppendFile::close() noexcept
 {
     if (handle_ != kClosed)
         CloseHandle(handleOf(handle_));
+    if (watch_ != kClosed)
+        FindCloseChangeNotification(handleOf(watch_));
     handle_ = kClosed;
+    watch_ = kClosed;
     identity_.clear();
 }
 
@@ -91,11 +99,18 @@ bool AppendFile::append(std::string_view bytes)
     return true;
 }
 
-bool AppendFile::stillAt(const std::filesystem::path&) const
+bool AppendFile::stillAt(const std::filesystem::path& path) const
 {
     if (handle_ == kClosed || deletePending(handleOf(handle_)))
         return false;
-    return withCurrentName(handleOf(handle_), [&](std::string_view name) { return name == identity_; });
+    if (watch_ != kClosed) {
+        // Nothing was created, deleted or renamed in the folder since the last look.
+        if (WaitForSingleObject(handleOf(watch_), 0) == WAIT_TIMEOUT)
+            return true;
+        // Asked again before looking, so that a change made while looking is told next time.
+        FindNextChangeNotification(handleOf(watch_));
+    }
+    return !identity_.empty() && identityAt(path) == identity_;
 }
 
 } // namespace platform
