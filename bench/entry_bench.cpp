@@ -1,19 +1,17 @@
 // Commands through the entry point of the plug-in loaded once in this process, as the host calls them:
 // command 10 and command 11 for HRI with the test card (SoftHSM2), beside SoftHSM2's own signature
 // measured here with the same key; command 10 merging 1 MB of the host's elements beside command 14
-// signing a template that holds the same elements; command 8 beside a call of a selector with no
-// command, and one log line.
+// signing a template that holds the same elements; command 5 for HRI against the local insurer that
+// scripts/bench started; command 8 beside a call of a selector with no command, and one log line.
 
 #include "bench/documents.h"
 #include "bench/environment.h"
 #include "bench/plugin_client.h"
-#include "log/logger.h"
 #include "platform/environment.h"
 #include "tests/card/pkcs11_client.h"
 
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -54,6 +52,25 @@ void command(benchmark::State& state, std::int32_t selector, const std::vector<b
     }
 }
 
+// Command 5 for HRI against the local insurer scripts/bench started (KAVO_BENCH_INSURER_URL): the request
+// built and signed, posted over HTTPS, the answer converted. The insurer's work is another process's, so
+// CPU time leaves it out; the process's CPU time counts a thread libcurl may start.
+void command5(benchmark::State& state)
+{
+    const auto url = platform::environmentVariable("KAVO_BENCH_INSURER_URL");
+    if (!url || url->empty()) {
+        state.SkipWithError("KAVO_BENCH_INSURER_URL names no insurer (run scripts/bench)");
+        return;
+    }
+    try {
+        plugin().call(9, {std::string("URL"), *url});
+    } catch (const std::exception& error) {
+        state.SkipWithError(error.what());
+        return;
+    }
+    command(state, 5, {bench::hriInput()}, "{");
+}
+
 void emptyCall(benchmark::State& state)
 {
     try {
@@ -89,21 +106,6 @@ void softHsmSignature(benchmark::State& state)
     }
 }
 
-// One DEBUG line of the plug-in's logger, as every call writes "PluginMain selector : N".
-void logLine(benchmark::State& state)
-{
-    // Beside the plug-in's own log, on the same file system.
-    const auto profile = platform::environmentVariable("USERPROFILE");
-    const std::filesystem::path folder =
-        profile ? std::filesystem::path(*profile) / "Documents" / "norel_soap" : std::filesystem::temp_directory_path();
-    const auto file = folder / "kavo-bench-log-line.log";
-    logger::setConfig({"Kavo", file, true, true});
-    for (auto _ : state)
-        logger::debug("PluginMain selector : {}", 8);
-    logger::clearConfig();
-    std::filesystem::remove(file);
-}
-
 const bool registered = [] {
     benchmark::RegisterBenchmark("csign/softhsm", softHsmSignature);
     benchmark::RegisterBenchmark("command10/entry", command, 10, std::vector<bench::Argument>{std::string()},
@@ -117,10 +119,11 @@ const bool registered = [] {
     benchmark::RegisterBenchmark("command14/template_1MB", command, 14,
                                  std::vector<bench::Argument>{bench::assertionTemplate(elements), std::string()},
                                  std::string("<Assertion"));
+    // Each call waits for the insurer's checks (xmlsec1): a fixed count keeps the run short.
+    benchmark::RegisterBenchmark("command5_hri/entry", command5)->Iterations(40)->MeasureProcessCPUTime();
     benchmark::RegisterBenchmark("command8/entry", command, 8, std::vector<bench::Argument>{std::string("Timeout")},
                                  std::string());
     benchmark::RegisterBenchmark("empty_call/entry", emptyCall);
-    benchmark::RegisterBenchmark("log_line", logLine);
     return true;
 }();
 

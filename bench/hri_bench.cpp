@@ -1,18 +1,18 @@
 // The HRI answer to the JSON text the host gets, as command 5 does it (parse, convert, write), beside
-// pugixml's bare parse of the same bytes; and the bytes the conversion holds at its peak.
+// pugixml's bare parse of the same bytes and beside the JSON library's values and default writer (the way
+// command 5 first wrote it); and the bytes the conversion holds at its peak.
 
 #include "bench/allocation_counter.h"
 #include "bench/documents.h"
 #include "bench/figures.h"
 #include "teleservice/hri_converter.h"
+#include "tests/support/hri_reference.h"
 
 #include <benchmark/benchmark.h>
-#include <json/writer.h>
 #include <pugixml.hpp>
 
-#include <memory>
-#include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -27,35 +27,43 @@ const std::vector<Answer>& answers()
     return all;
 }
 
-// What command 5 does with the insurer's answer, up to the text handed to the host.
-std::string jsonText(const std::string& answer)
-{
-    pugi::xml_document document;
-    document.load_buffer(answer.data(), answer.size());
-    const Json::Value value = teleservice::HRIConverter().convert(document);
-    // The plug-in keeps its writer, made with the default settings, for the process.
-    static const std::unique_ptr<Json::StreamWriter> writer(Json::StreamWriterBuilder().newStreamWriter());
-    std::ostringstream out;
-    writer->write(value, &out);
-    return out.str();
-}
-
+// What command 5 does with the insurer's answer, up to the text handed to the host. Command 5 hands over
+// the reply it holds, which the parse works in and which it frees afterwards: each iteration gets a copy of
+// its own, made and freed off the clock a batch at a time (pausing the clock costs more than a small
+// answer's conversion).
 void convert(benchmark::State& state, const std::string& name, const std::string& answer)
 {
+    constexpr std::int64_t kBatch = 16;
+    std::vector<std::string> replies(kBatch);
     std::size_t written = 0;
-    for (auto _ : state) {
-        const std::string text = jsonText(answer);
-        written = text.size();
-        benchmark::DoNotOptimize(text.data());
+    while (state.KeepRunningBatch(kBatch)) {
+        state.PauseTiming();
+        for (std::string& reply : replies)
+            reply = answer;
+        state.ResumeTiming();
+        for (std::string& reply : replies) {
+            const std::string text = teleservice::hriAnswerJson(reply);
+            written = text.size();
+            benchmark::DoNotOptimize(text.data());
+        }
     }
+    // The reply as command 5 holds it before the conversion: not part of what the conversion adds.
+    std::string reply = answer;
     const bench::PeakAllocation peak;
-    benchmark::DoNotOptimize(jsonText(answer).data());
+    benchmark::DoNotOptimize(teleservice::hriAnswerJson(reply).data());
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * answer.size()));
     state.counters["answer_bytes"] = static_cast<double>(answer.size());
     state.counters["json_bytes"] = static_cast<double>(written);
     state.counters["peak_bytes"] = static_cast<double>(peak.bytes());
     bench::note(name, "answer_bytes", static_cast<double>(answer.size()));
     bench::note(name, "peak_bytes", static_cast<double>(peak.bytes()));
+}
+
+// The JSON library's values and default writer, as command 5 first converted the answer.
+void libraryText(benchmark::State& state, const std::string& answer)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(testing_support::referenceHriJson(answer).data());
 }
 
 void parse(benchmark::State& state, const std::string& answer)
@@ -79,6 +87,8 @@ const bool registered = [] {
         const std::string name = std::string("hri/json_text/") + answer.name;
         benchmark::RegisterBenchmark(name.c_str(), convert, name, answer.text);
         benchmark::RegisterBenchmark((std::string("hri/pugixml_parse/") + answer.name).c_str(), parse, answer.text);
+        benchmark::RegisterBenchmark((std::string("hri/library_text/") + answer.name).c_str(), libraryText,
+                                     answer.text);
     }
     return true;
 }();

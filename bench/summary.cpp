@@ -57,7 +57,9 @@ Row canonicalisation(const std::string& document, const std::string& label)
             fmt::format("{:.2f}×", ours / reference), "≤ 1.0×",       ours <= reference};
 }
 
-Row signingCommand(const std::string& name, const std::string& label)
+// What a command costs the plug-in beyond the card's signature (and, for command 5, beyond the insurer,
+// whose time CPU time leaves out).
+Row signingCommand(const std::string& name, const std::string& label, double goalNanoseconds)
 {
     const double total = cpu(name);
     const double signature = cpu("csign/softhsm");
@@ -66,8 +68,8 @@ Row signingCommand(const std::string& name, const std::string& label)
             timeText(own),
             "SoftHSM2 C_Sign " + timeText(signature) + "; a card's ≥ 50 ms",
             fmt::format("{:.2f}× C_Sign; {:.1f} % of 50 ms", own / signature, own / 5e7 * 100),
-            "≤ 2.5 ms",
-            own <= 2.5e6};
+            "≤ " + timeText(goalNanoseconds),
+            own <= goalNanoseconds};
 }
 
 Row hriAnswer(const std::string& size)
@@ -75,15 +77,16 @@ Row hriAnswer(const std::string& size)
     const std::string json = "hri/json_text/" + size;
     const double converted = cpu(json);
     const double parsed = cpu("hri/pugixml_parse/" + size);
+    const double library = cpu("hri/library_text/" + size);
     const double answerBytes = noted(json, "answer_bytes");
     const double peak = noted(json, "peak_bytes") / answerBytes;
     const double ratio = converted / parsed;
     return {fmt::format("HRI answer → JSON text, {:.0f} KB", answerBytes / 1024),
             timeText(converted),
-            "pugixml parse " + timeText(parsed),
-            fmt::format("{:.2f}×; peak memory {:.1f}× the answer", ratio, peak),
-            "≤ 2× ; ≤ 10×",
-            ratio <= 2 && peak <= 10};
+            "pugixml parse " + timeText(parsed) + "; the JSON library's values and writer " + timeText(library),
+            fmt::format("{:.2f}× the parse; peak memory {:.1f}× the answer", ratio, peak),
+            "≤ 2× ; ≤ 3×",
+            ratio <= 2 && peak <= 3};
 }
 
 std::vector<Row> rows()
@@ -94,10 +97,10 @@ std::vector<Row> rows()
     for (const auto& [name, label] : documents)
         all.push_back(rowOf({"c14n/ours_with_parse/" + name, "c14n/ours_parse/" + name, "c14n/libxml2/" + name},
                             [&] { return canonicalisation(name, label); }));
-    all.push_back(
-        rowOf({"command10/entry", "csign/softhsm"}, [] { return signingCommand("command10/entry", "command 10"); }));
+    all.push_back(rowOf({"command10/entry", "csign/softhsm"},
+                        [] { return signingCommand("command10/entry", "command 10", 2.5e6); }));
     all.push_back(rowOf({"command11_hri/entry", "csign/softhsm"},
-                        [] { return signingCommand("command11_hri/entry", "command 11 HRI"); }));
+                        [] { return signingCommand("command11_hri/entry", "command 11 HRI", 2.5e6); }));
     all.push_back(rowOf({"command10/host_elements_1MB", "command14/template_1MB"}, [] {
         const double merged = cpu("command10/host_elements_1MB");
         const double templated = cpu("command14/template_1MB");
@@ -108,8 +111,11 @@ std::vector<Row> rows()
                    "≤ 1.5×",
                    merged <= 1.5 * templated};
     }));
+    all.push_back(rowOf({"command5_hri/entry", "csign/softhsm"},
+                        [] { return signingCommand("command5_hri/entry", "command 5 HRI, local insurer", 2e6); }));
     for (const std::string size : {"10KB", "1MB"})
-        all.push_back(rowOf({"hri/json_text/" + size, "hri/pugixml_parse/" + size}, [&] { return hriAnswer(size); }));
+        all.push_back(rowOf({"hri/json_text/" + size, "hri/pugixml_parse/" + size, "hri/library_text/" + size},
+                            [&] { return hriAnswer(size); }));
     all.push_back(rowOf({"startup/first_call"}, [] {
         const double first = cpu("startup/first_call");
         return Row{"first call (start-up), card library's initialisation excluded",
@@ -118,6 +124,16 @@ std::vector<Row> rows()
                    "",
                    "≤ 50 ms",
                    first <= 5e7};
+    }));
+    all.push_back(rowOf({"log_line", "log_line/open_write_close"}, [] {
+        const double kept = cpu("log_line");
+        const double reopened = cpu("log_line/open_write_close");
+        return Row{"one log line, the file kept open",
+                   timeText(kept),
+                   "opened, written and closed for the line " + timeText(reopened),
+                   fmt::format("{:.2f}×", kept / reopened),
+                   "≤ 0.3×",
+                   kept <= 0.3 * reopened};
     }));
     all.push_back(rowOf({"command8/entry", "empty_call/entry", "log_line"}, [] {
         const double command = cpu("command8/entry");

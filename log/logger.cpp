@@ -8,36 +8,41 @@
 
 #include <cstdarg>
 #include <cstdio>
-#include <fstream>
 #include <optional>
 
 namespace logger {
 
 namespace {
 
-std::optional<LoggerConfig>& configuration() { return core::process().log.get().config; }
+LoggerState& state() { return core::process().log.get(); }
+std::optional<LoggerConfig>& configuration() { return state().config; }
 
-// One statement's writer: the file opened in append mode (shared with other writers) and closed when
-// the statement ends.
-class Writer {
-public:
-    explicit Writer(const std::filesystem::path& path)
-    {
-        if (!path.empty())
-            stream_.open(path, std::ios::binary | std::ios::app);
-    }
+// The log file, open when it can be: opened again when the file was deleted or renamed since the last
+// line, or when its folder has appeared.
+platform::AppendFile& currentFile(const std::filesystem::path& path)
+{
+    platform::AppendFile& file = state().file;
+    if (file.isOpen() && !file.stillAt(path))
+        file.close();
+    if (!file.isOpen() && !path.empty())
+        file.open(path, false);
+    return file;
+}
 
-    void line(std::string_view label, std::string_view message)
-    {
-        if (!stream_)
-            return;
-        stream_ << fmt::format("[{}] {}: ", utils::logClockText(std::chrono::floor<utils::Ticks>(core::now())), label);
-        stream_ << utils::printable(message) << '\n';
-    }
-
-private:
-    std::ofstream stream_;
-};
+// The whole line in one text, so that it reaches the file in one write.
+std::string lineText(std::string_view label, std::string_view message)
+{
+    std::string line;
+    line.reserve(40 + message.size());
+    line += '[';
+    utils::appendLogClockText(line, std::chrono::floor<utils::Ticks>(core::now()));
+    line += "] ";
+    line += label;
+    line += ": ";
+    line += utils::printable(message);
+    line += '\n';
+    return line;
+}
 
 void writePrintf(std::string_view label, const char* format, va_list args)
 {
@@ -50,11 +55,19 @@ void writePrintf(std::string_view label, const char* format, va_list args)
 
 void setConfig(LoggerConfig config)
 {
-    configuration() = std::move(config);
-    std::ofstream truncate(configuration()->path, std::ios::binary | std::ios::trunc);
+    LoggerState& logger = state();
+    logger.file.close();
+    logger.config = std::move(config);
+    if (!logger.config->path.empty())
+        logger.file.open(logger.config->path, true);
 }
 
-void clearConfig() { configuration().reset(); }
+void clearConfig()
+{
+    LoggerState& logger = state();
+    logger.config.reset();
+    logger.file.close();
+}
 
 LoggerConfig currentConfig()
 {
@@ -80,7 +93,9 @@ void writeLine(std::string_view label, std::string_view message)
     const auto& config = configuration();
     if (!config)
         return;
-    Writer(config->path).line(label, message);
+    platform::AppendFile& file = currentFile(config->path);
+    if (file.isOpen())
+        file.append(lineText(label, message));
 }
 
 void printfDebug(const char* format, ...)

@@ -1,6 +1,7 @@
 #pragma once
-// The plug-in's one log: a text file opened, appended and closed for every line, so that it is complete
-// even if the host dies. Levels: TRACE, WARN and ERROR always; INFO with the info switch; DEBUG with both.
+// The plug-in's one log: a text file kept open in append mode, each line handed to the system in one write,
+// so that it is complete even if the host dies. Levels: TRACE, WARN and ERROR always; INFO with the info
+// switch; DEBUG with both.
 
 #include "platform/printf_format.h"
 
@@ -20,9 +21,9 @@ struct LoggerConfig {
     bool debug = false;
 };
 
-// Replaces the configuration and empties (or creates) the log file.
+// Replaces the configuration and empties (or creates) the log file, which stays open.
 void setConfig(LoggerConfig config);
-// No configuration: nothing is written any more.
+// No configuration: nothing is written any more, and the file is closed.
 void clearConfig();
 // The current configuration, or name "Kavo", empty path and both switches off when none is set.
 LoggerConfig currentConfig();
@@ -30,7 +31,8 @@ LoggerConfig currentConfig();
 bool infoEnabled();
 bool debugEnabled(); // info and debug both on
 
-// Writes one line "[time] LABEL: message" when the file can be opened; never fails.
+// Writes one line "[time] LABEL: message" when the file can be opened; never fails. A file deleted or
+// renamed since the last line is made again.
 void writeLine(std::string_view label, std::string_view message);
 
 template <typename... Args>

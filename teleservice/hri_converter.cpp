@@ -1,216 +1,217 @@
 #include "teleservice/hri_converter.h"
 
-#include "teleservice/xml_path.h"
+#include "core/plugin_exception.h"
+#include "teleservice/hri_record.h"
+#include "utils/json/text_writer.h"
 
-#include <stdexcept>
-#include <string>
+#include <fmt/format.h>
+
 #include <utility>
 
 namespace teleservice {
 
 namespace {
 
-// Every leaf of the result is a JSON text.
-Json::Value text(pugi::xml_node element) { return textOf(element); }
+using utils::json::TextWriter;
 
-Json::Value codedValue(pugi::xml_node element)
+// Members are written in the JSON library's order: names compared byte by byte.
+
+void member(TextWriter& out, const char* name, const char* text)
 {
-    Json::Value value(Json::objectValue);
-    value["L"] = element.attribute("L").value();
-    value["Code"] = text(findPath(element, "ns3:Code"));
-    value["Libelle"] = text(findPath(element, "ns3:Libelle"));
-    return value;
+    if (!text)
+        return;
+    out.key(name);
+    out.string(text);
 }
 
-Json::Value completude(pugi::xml_node element)
+void member(TextWriter& out, const char* name, const hri::Coded& value)
 {
-    Json::Value value(Json::objectValue);
-    value["Q"] = element.attribute("Q").value();
-    value["Debut"] = text(findPath(element, "ns3:Debut"));
-    value["Fin"] = text(findPath(element, "ns3:Fin"));
-    return value;
+    if (!value)
+        return;
+    out.key(name);
+    out.beginObject();
+    member(out, "Code", value.code);
+    member(out, "L", value.l);
+    member(out, "Libelle", value.libelle);
+    out.endObject();
 }
 
-void serviceFacture(Json::Value& target, pugi::xml_node element)
+void careLine(TextWriter& out, const hri::CareLine& line)
 {
-    static constexpr std::pair<const char*, const char*> kFields[] = {
-        {"ns3:Date", "Date"}, {"ns3:Risque", "Risque"}, {"ns3:Exoneration", "Exoneration"}};
-    for (const auto& [elementName, member] : kFields) {
-        if (const pugi::xml_node child = childNamed(element, elementName))
-            target[member] = text(child);
+    if (!line.written()) {
+        out.null();
+        return;
+    }
+    out.beginObject();
+    member(out, "Cadre", line.cadre);
+    member(out, "Coefficient", line.coefficient);
+    member(out, "Data", line.data);
+    member(out, "Date", line.service.date);
+    member(out, "Executant", line.executant);
+    member(out, "Exoneration", line.service.exoneration);
+    member(out, "Nature", line.nature);
+    member(out, "Quantite", line.quantite);
+    member(out, "Risque", line.service.risque);
+    out.endObject();
+}
+
+// The array ends with the last entry written into.
+void careLines(TextWriter& out, const std::vector<hri::CareLine>& lines)
+{
+    std::size_t size = lines.size();
+    while (size > 0 && !lines[size - 1].written())
+        --size;
+    out.beginArray();
+    for (std::size_t i = 0; i < size; ++i)
+        careLine(out, lines[i]);
+    out.endArray();
+}
+
+void stoppage(TextWriter& out, const hri::Stoppage& value)
+{
+    out.beginObject();
+    out.key("Arret");
+    out.beginObject();
+    member(out, "Debut", value.debut);
+    member(out, "Fin", value.fin);
+    out.endObject();
+    out.key("Execution");
+    out.beginObject();
+    member(out, "Date", value.execution.date);
+    member(out, "Exoneration", value.execution.exoneration);
+    member(out, "Nature", "Prestation");
+    member(out, "Quantite", value.quantite);
+    member(out, "Risque", value.execution.risque);
+    out.endObject();
+    member(out, "ServiceFactureDate", value.serviceFactureDate);
+    member(out, "TypeReprise", value.typeReprise);
+    out.endObject();
+}
+
+void stay(TextWriter& out, const hri::Stay& value)
+{
+    out.beginObject();
+    out.key("Execution");
+    if (value.executionCadre) {
+        out.beginArray();
+        out.beginObject();
+        member(out, "Cadre", value.executionCadre);
+        out.endObject();
+        out.endArray();
+    } else {
+        out.null();
+    }
+    out.key("Hospitalisation");
+    out.beginObject();
+    member(out, "Debut", value.debut);
+    member(out, "Fin", value.fin);
+    out.endObject();
+    out.key("ServiceFacture");
+    if (value.serviceFacture.any()) {
+        out.beginObject();
+        member(out, "Date", value.serviceFacture.date);
+        member(out, "Exoneration", value.serviceFacture.exoneration);
+        member(out, "Risque", value.serviceFacture.risque);
+        out.endObject();
+    } else {
+        out.null();
+    }
+    out.endObject();
+}
+
+void contexts(TextWriter& out, const hri::Contexts& value)
+{
+    switch (value.kind) {
+    case hri::Kind::careLines:
+        careLines(out, value.lines);
+        return;
+    case hri::Kind::stoppages:
+        out.beginArray();
+        for (const hri::Stoppage& each : value.stoppages)
+            stoppage(out, each);
+        out.endArray();
+        return;
+    case hri::Kind::stays:
+        out.beginArray();
+        for (const hri::Stay& each : value.stays)
+            stay(out, each);
+        out.endArray();
+        return;
+    case hri::Kind::none:
+        out.null();
+        return;
     }
 }
 
-// Calls `visit` with each care line of a context and its index: the child elements, leaving out the first
-// "ns3:Nature". An entry of the array comes to exist only when something is written into it.
-template <typename Visit>
-void forEachLine(pugi::xml_node context, const Visit& visit)
+void completudes(TextWriter& out, const std::vector<hri::Completude>& values)
 {
-    bool natureSeen = false;
-    Json::ArrayIndex index = 0;
-    for (const pugi::xml_node child : context.children()) {
-        if (child.type() != pugi::node_element)
-            continue;
-        if (!natureSeen && std::string_view(child.name()) == "ns3:Nature") {
-            natureSeen = true;
-            continue;
-        }
-        visit(child, index++);
+    if (values.empty())
+        return;
+    out.key("Completude");
+    out.beginArray();
+    for (const hri::Completude& value : values) {
+        out.beginObject();
+        member(out, "Debut", value.debut);
+        member(out, "Fin", value.fin);
+        member(out, "Q", value.q);
+        out.endObject();
     }
+    out.endArray();
 }
 
-Json::Value prestations(pugi::xml_node context)
+// About the text's size, so that it is made once: what an entry takes at most, without escapes.
+std::size_t textSizeOf(const hri::Record& record)
 {
-    Json::Value lines(Json::arrayValue);
-    forEachLine(context, [&](pugi::xml_node line, Json::ArrayIndex k) {
-        if (const pugi::xml_node cadre = childNamed(line, "ns3:Cadre"))
-            lines[k]["Cadre"] = codedValue(cadre);
-        if (const pugi::xml_node billed = childNamed(line, "ns3:PrestationFacturee")) {
-            lines[k]["Nature"] = "Prestation";
-            serviceFacture(lines[k], billed);
-            if (const pugi::xml_node coefficient = childNamed(billed, "ns3:Coefficient"))
-                lines[k]["Coefficient"] = text(coefficient);
-        }
-        if (const pugi::xml_node act = childNamed(line, "ns3:ActeFacture")) {
-            lines[k]["Nature"] = "Acte";
-            serviceFacture(lines[k], act);
-            lines[k]["Data"] = codedValue(findPath(act, "ns3:Acte"));
-        }
-    });
-    return lines;
-}
-
-// "AM", "TR".
-Json::Value naturePrestations(pugi::xml_node context)
-{
-    Json::Value lines = prestations(context);
-    forEachLine(context, [&](pugi::xml_node line, Json::ArrayIndex k) {
-        if (const pugi::xml_node billed = childNamed(line, "ns3:PrestationFacturee"))
-            lines[k]["Data"] = codedValue(findPath(billed, "ns3:Nature"));
-        if (childNamed(line, "ns3:Executant"))
-            lines[k]["Executant"] = codedValue(findPath(line, "ns3:Executant/ns3:AttributProf"));
-    });
-    return lines;
-}
-
-// "LB", "OF".
-Json::Value deliveredPrestations(pugi::xml_node context)
-{
-    Json::Value lines = prestations(context);
-    forEachLine(context, [&](pugi::xml_node line, Json::ArrayIndex k) {
-        if (const pugi::xml_node cadre = childNamed(line, "ns3:Cadre"))
-            lines[k]["Cadre"] = codedValue(cadre);
-        if (const pugi::xml_node billed = childNamed(line, "ns3:PrestationFacturee")) {
-            const pugi::xml_node detail = findPath(billed, "ns3:DetailDePrestation");
-            lines[k]["Data"] = codedValue(findPath(detail, "ns3:Delivre"));
-            lines[k]["Quantite"] = text(findPath(detail, "ns3:Quantite"));
-            serviceFacture(lines[k], billed);
-        }
-    });
-    return lines;
-}
-
-// "RD".
-Json::Value executantPrestations(pugi::xml_node context)
-{
-    Json::Value lines = prestations(context);
-    forEachLine(context, [&](pugi::xml_node line, Json::ArrayIndex k) {
-        const pugi::xml_node billed = childNamed(line, "ns3:PrestationFacturee");
-        if (!billed)
-            return;
-        if (const pugi::xml_node nature = childNamed(billed, "ns3:Nature"))
-            lines[k]["Data"] = codedValue(nature);
-        if (const pugi::xml_node executant = childNamed(billed, "ns3:AttributProf"))
-            lines[k]["Executant"] = codedValue(executant);
-    });
-    return lines;
-}
-
-// "IJ": a work stoppage.
-Json::Value arret(pugi::xml_node context)
-{
-    Json::Value value(Json::objectValue);
-    const pugi::xml_node stoppage = findPath(context, "ns3:ArretDeTravail");
-    value["Arret"]["Debut"] = text(findPath(stoppage, "ns3:Debut"));
-    value["Arret"]["Fin"] = text(findPath(stoppage, "ns3:Fin"));
-    if (hasPath(context, "ns3:RepriseActivite/ns3:Type"))
-        value["TypeReprise"] = text(findPath(context, "ns3:RepriseActivite/ns3:Type"));
-    value["ServiceFactureDate"] = text(findPath(context, "ns3:ServiceFacture/ns3:Date"));
-    const pugi::xml_node first = findPath(context, "ns3:Execution").find_child([](pugi::xml_node child) {
-        return child.type() == pugi::node_element;
-    });
-    Json::Value& execution = value["Execution"];
-    execution["Nature"] = "Prestation";
-    serviceFacture(execution, first);
-    execution["Quantite"] = text(findPath(first, "ns3:PrestationFacturee/ns3:Quantite"));
-    return value;
-}
-
-// "CP": a hospital stay.
-Json::Value hospitalisation(pugi::xml_node context)
-{
-    Json::Value value(Json::objectValue);
-    value["Hospitalisation"]["Debut"] = text(findPath(context, "ns3:Hospitalisation/ns3:Debut"));
-    value["Hospitalisation"]["Fin"] = text(findPath(context, "ns3:Hospitalisation/ns3:Fin"));
-    serviceFacture(value["ServiceFacture"], findPath(context, "ns3:ServiceFacture"));
-    Json::Value& execution = value["Execution"];
-    for (const pugi::xml_node line : context.children()) {
-        if (const pugi::xml_node cadre = childNamed(line, "ns3:Cadre"))
-            execution[0]["Cadre"] = codedValue(cadre);
-    }
-    return value;
-}
-
-void storeContext(Json::Value& contexts, pugi::xml_node context)
-{
-    const std::string nature = textOf(findPath(context, "ns3:Nature"));
-    if (nature == "AM" || nature == "TR")
-        contexts[nature] = naturePrestations(context);
-    else if (nature == "LB" || nature == "OF")
-        contexts[nature] = deliveredPrestations(context);
-    else if (nature == "RD")
-        contexts[nature] = executantPrestations(context);
-    else if (nature == "IJ")
-        contexts[nature].append(arret(context));
-    else if (nature == "CP")
-        contexts[nature].append(hospitalisation(context));
-    else
-        contexts[nature] = Json::Value();
-}
-
-[[noreturn]] void throwFault(pugi::xml_node document)
-{
-    const std::string fault = "soap:Envelope/env:Body/S:Fault";
-    const std::string code = textOf(findPath(document, fault + "/S:Code/S:Subcode/S:Value"));
-    const std::string reason = textOf(findPath(document, fault + "/S:Reason/S:Text"));
-    throw std::runtime_error(code + " - " + reason);
+    std::size_t entries = record.completudes.size();
+    for (const auto& [nature, value] : record.contexts)
+        entries += value.lines.size() + 2 * (value.stoppages.size() + value.stays.size());
+    return 512 + 400 * entries;
 }
 
 } // namespace
 
-Json::Value HRIConverter::convert(const pugi::xml_document& answer) const
+std::string HRIConverter::convert(const pugi::xml_document& answer) const
 {
-    if (hasPath(answer, "soap:Envelope/env:Body/S:Fault"))
-        throwFault(answer);
-    const pugi::xml_node response = findPath(answer, "soap:Envelope/env:Body/ns4:ConsulterHistoriqueResponse");
-    const pugi::xml_node record = findPath(response, "ns3:CURMED");
-
-    Json::Value result(Json::objectValue);
-    Json::Value& general = result["Information_Generales"];
-    general["Date"] = text(findPath(record, "ns3:Date"));
-    general["Fonction"] = text(findPath(record, "ns3:Fonction"));
-    general["RaisonSociale"] = text(findPath(record, "ns3:Couverture/ns3:Assureur/ns3:Pmorale/ns3:RaisonSociale"));
-    Json::Value& contexts = result["ContextesMA"];
-    for (const pugi::xml_node child : record.children()) {
-        const std::string_view name = child.name();
-        if (child.type() != pugi::node_element)
-            continue;
-        if (name == "ns3:Completude")
-            general["Completude"].append(completude(child));
-        else if (name == "ns3:ContexteMA")
-            storeContext(contexts, child);
+    const hri::Record record = hri::readRecord(answer);
+    TextWriter out(textSizeOf(record));
+    out.beginObject();
+    out.key("ContextesMA");
+    if (record.contexts.empty()) {
+        out.null();
+    } else {
+        out.beginObject();
+        for (const auto& [nature, value] : record.contexts) {
+            out.key(nature);
+            contexts(out, value);
+        }
+        out.endObject();
     }
-    return result;
+    out.key("Information_Generales");
+    out.beginObject();
+    completudes(out, record.completudes);
+    member(out, "Date", record.date);
+    member(out, "Fonction", record.fonction);
+    member(out, "RaisonSociale", record.raisonSociale);
+    out.endObject();
+    out.endObject();
+    return std::move(out).finish();
+}
+
+std::string hriAnswerJson(std::string& reply)
+{
+    pugi::xml_document document;
+    // Text is kept in its element rather than in a node of its own: the same texts, half the nodes.
+    const pugi::xml_parse_result parsed =
+        document.load_buffer_inplace(reply.data(), reply.size(), pugi::parse_default | pugi::parse_embed_pcdata);
+    // Only a whole document is converted: a reply cut short still parses up to the cut, and would answer
+    // part of the patient's history as if it were all of it. A reply with no element at all (a text) is
+    // refused by the converter, which names the first element missing.
+    if (!parsed && parsed.status != pugi::status_no_document_element)
+        throw PluginException(fmt::format("La réponse HRI n'est pas un document XML complet ({}, à l'octet {}) : "
+                                          "elle est refusée.",
+                                          parsed.description(), parsed.offset),
+                              -1);
+    return HRIConverter().convert(document);
 }
 
 } // namespace teleservice

@@ -22,9 +22,10 @@ pugi::xml_node follow(pugi::xml_node element, std::string_view path)
 
 } // namespace
 
-pugi::xml_node findPath(pugi::xml_node element, std::string_view path)
+pugi::xml_node findPath(pugi::xml_node element, std::string_view path) { return required(follow(element, path), path); }
+
+pugi::xml_node required(pugi::xml_node found, std::string_view path)
 {
-    const pugi::xml_node found = follow(element, path);
     if (!found)
         throw std::runtime_error("Paramètre XML : Valeur " + std::string(path) + " manquante ou non trouve.");
     return found;

@@ -17,5 +17,7 @@ bool hasPath(pugi::xml_node element, std::string_view path);
 pugi::xml_node childNamed(pugi::xml_node element, std::string_view name);
 // The element's text, empty for a missing element or one without text.
 std::string textOf(pugi::xml_node element);
+// The node found by the path, or the path error of findPath when none was.
+pugi::xml_node required(pugi::xml_node found, std::string_view path);
 
 } // namespace teleservice

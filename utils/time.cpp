@@ -8,6 +8,7 @@
 
 #include <fmt/chrono.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <stdexcept>
@@ -75,6 +76,54 @@ std::string utcMillisecondsText(std::chrono::system_clock::time_point when)
     return text;
 }
 
-std::string logClockText(TickTime when) { return date::format("%Y-%m-%d %H:%M:%S", when); }
+std::string logClockText(TickTime when)
+{
+    std::string text;
+    appendLogClockText(text, when);
+    return text;
+}
+
+namespace {
+
+// The number in decimal, zero-padded to `width` digits at least.
+void appendDigits(std::string& out, std::uint64_t value, int width)
+{
+    char digits[20];
+    int count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value > 0);
+    for (; width > count; --width)
+        out += '0';
+    while (count > 0)
+        out += digits[--count];
+}
+
+} // namespace
+
+// The date library's "%Y-%m-%d %H:%M:%S" text, written without a stream: every log line takes one.
+void appendLogClockText(std::string& out, TickTime when)
+{
+    const auto day = date::floor<date::days>(when);
+    const date::year_month_day calendar{day};
+    const date::hh_mm_ss<Ticks> time{when - day};
+    const int year = static_cast<int>(calendar.year());
+    if (year < 0)
+        out += '-';
+    appendDigits(out, static_cast<std::uint64_t>(year < 0 ? -year : year), 4);
+    out += '-';
+    appendDigits(out, static_cast<unsigned>(calendar.month()), 2);
+    out += '-';
+    appendDigits(out, static_cast<unsigned>(calendar.day()), 2);
+    out += ' ';
+    appendDigits(out, static_cast<std::uint64_t>(time.hours().count()), 2);
+    out += ':';
+    appendDigits(out, static_cast<std::uint64_t>(time.minutes().count()), 2);
+    out += ':';
+    appendDigits(out, static_cast<std::uint64_t>(time.seconds().count()), 2);
+    out += '.';
+    appendDigits(out, static_cast<std::uint64_t>(time.subseconds().count()), 7);
+}
 
 } // namespace utils

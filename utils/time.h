@@ -30,5 +30,7 @@ std::string utcMillisecondsText(std::chrono::system_clock::time_point when);
 
 // "%Y-%m-%d %H:%M:%S" in UTC with seven fractional digits, as the log prefix writes it.
 std::string logClockText(TickTime when);
+// The same text added at the end of `out`: a log line is built in one text.
+void appendLogClockText(std::string& out, TickTime when);
 
 } // namespace utils

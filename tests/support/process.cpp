@@ -121,15 +121,26 @@ std::optional<std::string> BackgroundProcess::firstLine(std::chrono::millisecond
     }
 }
 
+int BackgroundProcess::kill()
+{
+    if (!running())
+        return *exitCode_;
+    ::kill(pid_, SIGKILL);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    exitCode_ = exitCodeOf(status);
+    return *exitCode_;
+}
+
 int BackgroundProcess::stop()
 {
     if (!running())
         return *exitCode_;
-    kill(pid_, SIGTERM);
+    ::kill(pid_, SIGTERM);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (running()) {
         if (std::chrono::steady_clock::now() >= deadline) {
-            kill(pid_, SIGKILL);
+            ::kill(pid_, SIGKILL);
             int status = 0;
             waitpid(pid_, &status, 0);
             exitCode_ = exitCodeOf(status);

@@ -39,6 +39,8 @@ public:
     int pid() const { return pid_; }
     // Stops the program and answers its exit code (128 + signal when a signal ended it).
     int stop();
+    // Ends the program at once with SIGKILL, as a crash would: it runs none of its own code any more.
+    int kill();
 
 private:
     int pid_ = -1;

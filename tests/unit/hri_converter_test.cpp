@@ -1,16 +1,20 @@
 // The HRI answer as JSON: the local insurer's answer files converted and written as command 5 writes
-// them (the library's default writer), compared with expected files; faults and missing elements as the
-// command's failure texts; and the small rules of the conversion on hand-made answers.
+// them, compared with expected files; faults and missing elements as the command's failure texts; the
+// small rules of the conversion on hand-made answers; and the plug-in's text against the JSON library's
+// (the reference: the library's values and default writer) on every HRI answer of the repository and on
+// answers made to reach the corners of the rules and of the escaping.
 
 #include "teleservice/hri_converter.h"
 #include "tests/support/expected_file.h"
 #include "tests/support/host_runner.h"
+#include "tests/support/hri_reference.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/texts.h"
 
 #include <gtest/gtest.h>
-#include <json/writer.h>
 
-#include <sstream>
+#include <filesystem>
+#include <stdexcept>
 
 namespace {
 
@@ -21,15 +25,8 @@ std::string answerFile(const std::string& name)
     return readFile(sourceDir() / "sim" / "insurer" / "answers" / "hri" / (name + ".xml"));
 }
 
-// What command 5 answers for the text: the JSON written with the default stream writer.
-std::string converted(const std::string& answer)
-{
-    pugi::xml_document document;
-    document.load_string(answer.c_str());
-    std::ostringstream out;
-    out << teleservice::HRIConverter().convert(document);
-    return out.str();
-}
+// What command 5 answers for the text.
+std::string converted(std::string answer) { return teleservice::hriAnswerJson(answer); }
 
 std::string failure(const std::string& answer)
 {
@@ -97,12 +94,7 @@ std::string answerWith(const std::string& contexts)
            contexts + "</ns3:CURMED></ns4:ConsulterHistoriqueResponse></env:Body></soap:Envelope>";
 }
 
-Json::Value contexts(const std::string& xml)
-{
-    pugi::xml_document document;
-    document.load_string(answerWith(xml).c_str());
-    return teleservice::HRIConverter().convert(document)["ContextesMA"];
-}
+Json::Value contexts(const std::string& xml) { return parseJson(converted(answerWith(xml)))["ContextesMA"]; }
 
 std::string coded(const char* code)
 {
@@ -155,3 +147,142 @@ TEST(HriConverter, MissingGeneralInformationNamesItsPath)
 }
 
 } // namespace
+
+// The text command 5 answers, or its failure's message, by the plug-in's writer and by the reference.
+std::string outcome(std::string (*convert)(std::string_view), const std::string& answer)
+{
+    try {
+        return convert(answer);
+    } catch (const std::runtime_error& e) {
+        return std::string("error: ") + e.what();
+    }
+}
+
+std::string pluginText(std::string_view answer)
+{
+    std::string reply(answer);
+    return teleservice::hriAnswerJson(reply);
+}
+
+void expectSameAsTheLibrary(const std::string& answer, const std::string& name)
+{
+    EXPECT_EQ(outcome(pluginText, answer), outcome(referenceHriJson, answer)) << name;
+}
+
+TEST(HriJsonText, IsTheLibrarysOnEveryHriAnswerOfTheRepository)
+{
+    int answers = 0;
+    for (const char* folder :
+         {"sim/insurer/answers", "tests/data/fuzz-corpus/hri_answer", "tests/data/fuzz-regressions/hri_answer"}) {
+        if (!std::filesystem::exists(sourceDir() / folder))
+            continue;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(sourceDir() / folder)) {
+            if (!entry.is_regular_file())
+                continue;
+            expectSameAsTheLibrary(readFile(entry.path()), entry.path().string());
+            ++answers;
+        }
+    }
+    EXPECT_GE(answers, 18);
+}
+
+// A care line: the billed service and the act as given.
+std::string careLine(const std::string& inside) { return "<ns3:Soin>" + inside + "</ns3:Soin>"; }
+
+std::string context(const std::string& nature, const std::string& inside)
+{
+    return "<ns3:ContexteMA><ns3:Nature>" + nature + "</ns3:Nature>" + inside + "</ns3:ContexteMA>";
+}
+
+struct MadeAnswer {
+    const char* name;
+    std::string contexts; // inside CURMED, after the general information
+};
+
+void PrintTo(const MadeAnswer& made, std::ostream* out) { *out << made.name; }
+
+class HriJsonTextMade : public ::testing::TestWithParam<MadeAnswer> {};
+
+TEST_P(HriJsonTextMade, IsTheLibrarys) { expectSameAsTheLibrary(answerWith(GetParam().contexts), GetParam().name); }
+
+const std::string kBilled = "<ns3:PrestationFacturee><ns3:Date>d1</ns3:Date><ns3:Risque>r1</ns3:Risque>"
+                            "<ns3:Coefficient>2</ns3:Coefficient><ns3:Nature L=\"N\">" +
+                            coded("N") + "</ns3:Nature><ns3:AttributProf>" + coded("P") +
+                            "</ns3:AttributProf><ns3:DetailDePrestation><ns3:Delivre>" + coded("D") +
+                            "</ns3:Delivre><ns3:Quantite>3</ns3:Quantite></ns3:DetailDePrestation>"
+                            "</ns3:PrestationFacturee>";
+const std::string kAct = "<ns3:ActeFacture><ns3:Date>d2</ns3:Date><ns3:Exoneration>e2</ns3:Exoneration><ns3:Acte>" +
+                         coded("A") + "</ns3:Acte></ns3:ActeFacture>";
+const std::string kCadre = "<ns3:Cadre L=\"C\">" + coded("C") + "</ns3:Cadre>";
+const std::string kExecutant = "<ns3:Executant><ns3:AttributProf>" + coded("E") + "</ns3:AttributProf></ns3:Executant>";
+const std::string kStoppage = "<ns3:ArretDeTravail><ns3:Debut>a</ns3:Debut><ns3:Fin>b</ns3:Fin></ns3:ArretDeTravail>"
+                              "<ns3:ServiceFacture><ns3:Date>s</ns3:Date></ns3:ServiceFacture>";
+const std::string kStay = "<ns3:Hospitalisation><ns3:Debut>a</ns3:Debut><ns3:Fin>b</ns3:Fin></ns3:Hospitalisation>";
+// Texts the library escapes: quotes, controls (raw and as references), every UTF-8 length, and bytes that
+// are no UTF-8 (a lone continuation, a cut sequence, a surrogate, beyond U+10FFFF, a lead of five bytes).
+const std::string kOddText = "q&quot;b\\s/ t\tn&#10;r&#13;c\x01\x1f&#x7f;"
+                             "\xc3\xa9\xe2\x82\xac\xf0\x9f\xa9\xba|\x80x|\xc3|\xed\xa0\x80|\xf4\x90\x80\x80|\xf8z|"
+                             "\xe0\x80\x80|\xc1\xbf|\xf0\x80\x80\x80";
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, HriJsonTextMade,
+    ::testing::Values(
+        MadeAnswer{"no_context", ""},
+        MadeAnswer{"natures_in_the_librarys_order",
+                   context("b", "") + context("AM", "") + context("A", "") + context("AMX", "") + context("a", "") +
+                       context("\xc3\xa9", "") + context("", "") +
+                       context("IJ", kStoppage + "<ns3:Execution><ns3:X>"
+                                                 "<ns3:PrestationFacturee><ns3:Quantite>1"
+                                                 "</ns3:Quantite></ns3:PrestationFacturee>"
+                                                 "</ns3:X></ns3:Execution>")},
+        MadeAnswer{"every_member_of_a_line", context("AM", careLine(kCadre + kBilled + kExecutant)) +
+                                                 context("LB", careLine(kCadre + kBilled)) +
+                                                 context("RD", careLine(kCadre + kBilled))},
+        MadeAnswer{"billed_service_and_act_in_one_line",
+                   context("AM", careLine(kBilled + kAct)) + context("OF", careLine(kAct + kBilled)) +
+                       context("RD", careLine(kAct + kBilled)) + context("TR", careLine(kAct))},
+        MadeAnswer{"lines_never_written_before_and_after",
+                   context("AM", "<ns3:Remarque/>" + careLine("") + careLine(kAct) + "<ns3:Nature>AM</ns3:Nature>" +
+                                     careLine("") + "<ns3:Remarque/>")},
+        MadeAnswer{"a_context_replaces_the_one_before",
+                   context("AM", careLine(kAct) + careLine(kAct) + careLine(kAct)) + context("AM", careLine(kCadre)) +
+                       context("XX", careLine(kAct)) + context("AM", "")},
+        MadeAnswer{"stoppages_and_stays_add_up",
+                   context("IJ", kStoppage + "<ns3:RepriseActivite><ns3:Type>TP</ns3:Type></ns3:RepriseActivite>"
+                                             "<ns3:Execution>text<ns3:I><ns3:Exoneration>x</ns3:Exoneration>"
+                                             "<ns3:Risque>r</ns3:Risque><ns3:PrestationFacturee><ns3:Quantite>"
+                                             "5</ns3:Quantite></ns3:PrestationFacturee></ns3:I></ns3:Execution>") +
+                       context("CP", kStay + "<ns3:ServiceFacture/>") +
+                       context("CP", kStay +
+                                         "<ns3:ServiceFacture><ns3:Exoneration>e</ns3:Exoneration>"
+                                         "</ns3:ServiceFacture>" +
+                                         careLine(kCadre) + "<ns3:Sejour><ns3:Cadre L=\"2\">" + coded("Z") +
+                                         "</ns3:Cadre></ns3:Sejour>") +
+                       context("CP", "<ns3:Hospitalisation><ns3:Debut>a</ns3:Debut><ns3:Fin>b</ns3:Fin>" + kCadre +
+                                         "</ns3:Hospitalisation><ns3:ServiceFacture><ns3:Date>x</ns3:Date>"
+                                         "</ns3:ServiceFacture>")},
+        MadeAnswer{"completudes_before_and_after_the_contexts",
+                   "<ns3:Completude><ns3:Debut>1</ns3:Debut><ns3:Fin>2</ns3:Fin></ns3:Completude>" +
+                       context("TR", careLine(kAct)) +
+                       "<ns3:Completude Q=\"Q\"><ns3:Fin>4</ns3:Fin><ns3:Debut>3</ns3:Debut></ns3:Completude>"},
+        MadeAnswer{"mixed_content_and_sections",
+                   context("AM", careLine("<ns3:ActeFacture><ns3:Acte L=\"\"><ns3:Code>a<x/>b</ns3:Code>"
+                                          "<ns3:Libelle><![CDATA[c<d>]]>e</ns3:Libelle></ns3:Acte></ns3:ActeFacture>") +
+                                     careLine("<ns3:ActeFacture><ns3:Acte><ns3:Code><x/>late</ns3:Code>"
+                                              "<ns3:Libelle>  </ns3:Libelle></ns3:Acte></ns3:ActeFacture>"))},
+        MadeAnswer{"texts_the_library_escapes",
+                   "<ns3:Completude Q=\"" + kOddText + "\"><ns3:Debut>" + kOddText + "</ns3:Debut><ns3:Fin>&#0;x" +
+                       "</ns3:Fin></ns3:Completude>" + context(kOddText, "") +
+                       context("AM", careLine("<ns3:Cadre L=\"" + kOddText + "\"><ns3:Code>" + kOddText +
+                                              "</ns3:Code><ns3:Libelle/></ns3:Cadre>"))},
+        // The first pass over the lines fails before the second, whatever the lines' order.
+        MadeAnswer{"first_pass_failure_wins",
+                   context("AM", careLine("<ns3:PrestationFacturee/>") + careLine("<ns3:ActeFacture/>"))},
+        MadeAnswer{"second_pass_failure", context("LB", careLine(kAct) + careLine("<ns3:PrestationFacturee/>") +
+                                                            careLine("<ns3:PrestationFacturee><ns3:DetailDePrestation/>"
+                                                                     "</ns3:PrestationFacturee>"))},
+        MadeAnswer{"failures_of_a_stoppage",
+                   context("IJ", kStoppage + "<ns3:Execution/>") + context("IJ", "<ns3:ArretDeTravail/>")},
+        MadeAnswer{"failure_of_a_stay", context("CP", kStay + "<ns3:ServiceFacture/><ns3:S><ns3:Cadre/></ns3:S>")},
+        MadeAnswer{"failure_after_a_context", context("AM", careLine(kAct)) + context("IJ", "")}),
+    [](const auto& info) { return info.param.name; });

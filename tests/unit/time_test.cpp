@@ -1,5 +1,6 @@
 #include "utils/time.h"
 
+#include <date/date.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -60,6 +61,19 @@ TEST(LogClock, WritesSevenFractionalDigitsInUtc)
 {
     EXPECT_EQ(utils::logClockText(kWholeSecond + utils::Ticks{1234567}), "2025-03-02 09:05:03.1234567");
     EXPECT_EQ(utils::logClockText(kWholeSecond), "2025-03-02 09:05:03.0000000");
+}
+
+// The text is written without the date library's stream, and must stay its text to the character.
+TEST(LogClock, WritesWhatTheDateLibraryWrites)
+{
+    for (const utils::TickTime when : {
+             utils::TickTime{} - utils::Ticks{1},                                      // just before 1970
+             utils::TickTime{date::sys_days{date::year{999} / 12 / 31}} + utils::Ticks{864'000'000'000 - 1},
+             utils::TickTime{date::sys_days{date::year{-5} / 3 / 2}} + utils::Ticks{12'345'678'901},
+             utils::TickTime{date::sys_days{date::year{12345} / 1 / 1}},
+             kWholeSecond + utils::Ticks{9'999'999},
+         })
+        EXPECT_EQ(utils::logClockText(when), date::format("%Y-%m-%d %H:%M:%S", when));
 }
 
 } // namespace

@@ -1,0 +1,240 @@
+#include "utils/json/text_writer.h"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+namespace utils::json {
+
+namespace {
+
+constexpr char kHexDigits[] = "0123456789abcdef";
+
+// The bytes the library escapes or reads as part of a character beyond ASCII, in a table: every text of an
+// answer is looked at byte by byte.
+constexpr auto kEscaped = [] {
+    std::array<bool, 256> escaped{};
+    for (int byte = 0; byte < 256; ++byte)
+        escaped[byte] = byte == '"' || byte == '\\' || byte < 0x20 || byte > 0x7F;
+    return escaped;
+}();
+
+// A line feed and as many tabs as a line may need, to add them in one piece.
+constexpr std::string_view kIndents = "\n\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t";
+
+// Where the escaped text goes: a text, or the writer's own.
+struct StringSink {
+    std::string& text;
+    void put(const char* bytes, std::size_t count) { text.append(bytes, count); }
+    void put(char byte) { text += byte; }
+};
+
+template <typename Sink>
+void appendUnit(Sink& out, unsigned unit)
+{
+    const char escaped[] = {'\\',
+                            'u',
+                            kHexDigits[(unit >> 12) & 0xF],
+                            kHexDigits[(unit >> 8) & 0xF],
+                            kHexDigits[(unit >> 4) & 0xF],
+                            kHexDigits[unit & 0xF]};
+    out.put(escaped, sizeof escaped);
+}
+
+// The character that begins at `at`, read as the library reads it; `at` is left on its last byte.
+unsigned codePointAt(const unsigned char*& at, const unsigned char* end)
+{
+    constexpr unsigned kReplacement = 0xFFFD;
+    const unsigned lead = *at;
+    if (lead < 0x80)
+        return lead;
+    // Continuation bytes are not checked; only what the lead announces and the value are.
+    const auto continuation = [&](int i) { return static_cast<unsigned>(at[i] & 0x3F); };
+    if (lead < 0xE0) {
+        if (end - at < 2)
+            return kReplacement;
+        const unsigned value = ((lead & 0x1F) << 6) | continuation(1);
+        at += 1;
+        return value < 0x80 ? kReplacement : value;
+    }
+    if (lead < 0xF0) {
+        if (end - at < 3)
+            return kReplacement;
+        const unsigned value = ((lead & 0x0F) << 12) | (continuation(1) << 6) | continuation(2);
+        at += 2;
+        if (value >= 0xD800 && value <= 0xDFFF)
+            return kReplacement;
+        return value < 0x800 ? kReplacement : value;
+    }
+    if (lead < 0xF8) {
+        if (end - at < 4)
+            return kReplacement;
+        const unsigned value =
+            ((lead & 0x07) << 18) | (continuation(1) << 12) | (continuation(2) << 6) | continuation(3);
+        at += 3;
+        return value < 0x10000 ? kReplacement : value;
+    }
+    return kReplacement;
+}
+
+template <typename Sink>
+void appendEscaped(Sink& out, std::string_view text)
+{
+    const auto* at = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* end = at + text.size();
+    for (; at != end; ++at) {
+        switch (*at) {
+        case '"':
+            out.put("\\\"", 2);
+            break;
+        case '\\':
+            out.put("\\\\", 2);
+            break;
+        case '\b':
+            out.put("\\b", 2);
+            break;
+        case '\f':
+            out.put("\\f", 2);
+            break;
+        case '\n':
+            out.put("\\n", 2);
+            break;
+        case '\r':
+            out.put("\\r", 2);
+            break;
+        case '\t':
+            out.put("\\t", 2);
+            break;
+        default: {
+            const unsigned code = codePointAt(at, end);
+            if (code < 0x20)
+                appendUnit(out, code);
+            else if (code < 0x80)
+                out.put(static_cast<char>(code));
+            else if (code < 0x10000)
+                appendUnit(out, code);
+            else {
+                const unsigned beyond = code - 0x10000;
+                appendUnit(out, 0xD800 + ((beyond >> 10) & 0x3FF));
+                appendUnit(out, 0xDC00 + (beyond & 0x3FF));
+            }
+        }
+        }
+    }
+}
+
+template <typename Sink>
+void writeQuoted(Sink& out, std::string_view text)
+{
+    out.put('"');
+    std::size_t plain = 0;
+    while (plain < text.size() && !kEscaped[static_cast<unsigned char>(text[plain])])
+        ++plain;
+    out.put(text.data(), plain);
+    if (plain < text.size())
+        appendEscaped(out, text.substr(plain));
+    out.put('"');
+}
+
+} // namespace
+
+void appendQuoted(std::string& out, std::string_view text)
+{
+    StringSink sink{out};
+    writeQuoted(sink, text);
+}
+
+std::string TextWriter::finish() &&
+{
+    text_.resize(used_);
+    return std::move(text_);
+}
+
+void TextWriter::grow(std::size_t count) { text_.resize(std::max(2 * text_.size(), used_ + count + 256)); }
+
+void TextWriter::key(std::string_view name)
+{
+    start();
+    Open& container = open_.back();
+    if (!container.empty)
+        put(',');
+    container.empty = false;
+    newLine();
+    writeQuoted(*this, name);
+    put(" : ", 3);
+    afterKey_ = true;
+}
+
+void TextWriter::string(std::string_view text)
+{
+    beforeValue();
+    writeQuoted(*this, text);
+}
+
+void TextWriter::null()
+{
+    beforeValue();
+    put("null", 4);
+}
+
+void TextWriter::beginContainer(bool array)
+{
+    const bool member = afterKey_;
+    beforeValue();
+    open_.push_back({array, member, false, true});
+}
+
+void TextWriter::endContainer()
+{
+    const Open container = open_.back();
+    open_.pop_back();
+    if (!container.started) {
+        put(container.array ? "[]" : "{}", 2);
+        return;
+    }
+    --depth_;
+    newLine();
+    put(container.array ? ']' : '}');
+}
+
+void TextWriter::beforeValue()
+{
+    if (afterKey_) {
+        afterKey_ = false;
+        return;
+    }
+    if (open_.empty() || !open_.back().array)
+        return;
+    start();
+    Open& array = open_.back();
+    if (!array.empty)
+        put(',');
+    array.empty = false;
+    newLine();
+}
+
+void TextWriter::start()
+{
+    Open& container = open_.back();
+    if (container.started)
+        return;
+    if (container.afterKey)
+        newLine();
+    put(container.array ? '[' : '{');
+    container.started = true;
+    ++depth_;
+}
+
+void TextWriter::newLine()
+{
+    const auto tabs = static_cast<std::size_t>(depth_);
+    if (tabs < kIndents.size()) {
+        put(kIndents.data(), tabs + 1);
+        return;
+    }
+    put('\n');
+    for (std::size_t i = 0; i < tabs; ++i)
+        put('\t');
+}
+
+} // namespace utils::json

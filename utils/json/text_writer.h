@@ -1,0 +1,80 @@
+#pragma once
+// JSON text written straight from the caller's data, as the JSON library's default stream writer writes a
+// value: a tab per level, " : " after a member's name, each member and element on a line of its own, the
+// empty object and array as "{}" and "[]", strings escaped as the library escapes them (below), no line
+// feed at the end. The library writes members in its own order (bytes compared, a prefix first): the
+// caller hands them in that order.
+
+#include <cstddef>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace utils::json {
+
+// Appends the text in double quotes, escaped as the library does: `"` and `\`, the short escapes \b \f \n
+// \r \t, other bytes below 0x20 as \u00XX; every character above 0x7F as \uXXXX (lower-case hexadecimal,
+// a surrogate pair beyond the first plane), its bytes read as UTF-8 the library's lenient way (a byte
+// that begins no valid sequence, a sequence that is too long or a surrogate stands for U+FFFD, and the
+// bytes its lead announces are taken along).
+void appendQuoted(std::string& out, std::string_view text);
+
+class TextWriter {
+public:
+    // `expectedSize`: room made for the text at once.
+    explicit TextWriter(std::size_t expectedSize = 0) { text_.resize(expectedSize); }
+
+    void beginObject() { beginContainer(false); }
+    // The next member's name; its value follows.
+    void key(std::string_view name);
+    void endObject() { endContainer(); }
+    void beginArray() { beginContainer(true); }
+    void endArray() { endContainer(); }
+
+    void string(std::string_view text);
+    void null();
+
+    // The text written.
+    std::string finish() &&;
+
+    // Adding bytes, for the escaping (text_writer.cpp) too: written in place, the text growing by halves.
+    void put(const char* bytes, std::size_t count)
+    {
+        if (text_.size() - used_ < count)
+            grow(count);
+        std::memcpy(text_.data() + used_, bytes, count);
+        used_ += count;
+    }
+    void put(char byte)
+    {
+        if (used_ == text_.size())
+            grow(1);
+        text_[used_++] = byte;
+    }
+
+private:
+    struct Open {
+        bool array;
+        bool afterKey; // a member's value: a non-empty container starts on a line of its own
+        bool started;  // its bracket is written (it has a member or element)
+        bool empty;    // no member or element yet
+    };
+
+    void beginContainer(bool array);
+    void endContainer();
+    // Before any value: an array element's comma and line.
+    void beforeValue();
+    // Writes the innermost container's opening once it turns out not to be empty.
+    void start();
+    void newLine();
+    void grow(std::size_t count);
+
+    std::string text_; // written up to used_
+    std::size_t used_ = 0;
+    std::vector<Open> open_;
+    int depth_ = 0;
+    bool afterKey_ = false;
+};
+
+} // namespace utils::json
