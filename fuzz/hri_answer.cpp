@@ -7,6 +7,8 @@
 #include "teleservice/hri_converter.h"
 #include "tests/support/hri_reference.h"
 
+#include <pugixml.hpp>
+
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -191,10 +193,31 @@ std::string outcome(const Convert& convert)
     }
 }
 
+// A document cut short or malformed is refused before any conversion: only the others are compared.
+bool refusedWhole(const std::string& answer, const std::string& ours)
+{
+    // Parsed exactly as the plug-in parses it, in place and with the same options: a NUL byte in the answer
+    // can make a copy parse differently.
+    std::string bytes = answer;
+    pugi::xml_document document;
+    const pugi::xml_parse_result parsed = document.load_buffer_inplace(
+        bytes.data(), bytes.size(), pugi::parse_default | pugi::parse_embed_pcdata);
+    if (parsed || parsed.status == pugi::status_no_document_element)
+        return false;
+    if (!ours.starts_with("failure: La réponse HRI n'est pas un document XML complet")) {
+        std::fprintf(stderr, "hri_answer: a malformed answer was not refused\nanswer:\n%s\nours:\n%s\n", answer.c_str(),
+                     ours.c_str());
+        std::abort();
+    }
+    return true;
+}
+
 void compare(const std::string& answer)
 {
     std::string reply = answer;
     const std::string ours = outcome([&] { return teleservice::hriAnswerJson(reply); });
+    if (refusedWhole(answer, ours))
+        return;
     const std::string library = outcome([&] { return testing_support::referenceHriJson(answer); });
     if (ours != library) {
         std::fprintf(stderr, "hri_answer: the texts differ\nanswer:\n%s\nours:\n%s\nthe library's:\n%s\n",
