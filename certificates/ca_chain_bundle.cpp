@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include <cstdint>
+#include <cstring>
 #include <set>
 #include <stdexcept>
 
@@ -36,11 +37,23 @@ std::optional<std::string> untrustedCertificate(const std::vector<sslpp::Certifi
 
 using Der = std::vector<std::uint8_t>;
 
+// Any strict order serves to keep each certificate once: the shorter first, then byte by byte. (The
+// vectors' own order makes GCC 12 warn, at -O3, of a memcmp bound it cannot prove.)
+struct DerOrder {
+    bool operator()(const Der& a, const Der& b) const
+    {
+        if (a.size() != b.size())
+            return a.size() < b.size();
+        return std::memcmp(a.data(), b.data(), a.size()) < 0;
+    }
+};
+using DerSet = std::set<Der, DerOrder>;
+
 // A body's authorities, each once; what is left out is counted in `merged`.
 std::vector<sslpp::Certificate> distinctAuthorities(const sslpp::Pkcs7& body, MergedBundles& merged)
 {
     std::vector<sslpp::Certificate> kept;
-    std::set<Der> seen;
+    DerSet seen;
     for (sslpp::Certificate& certificate : body.certificates()) {
         if (!certificate.authority())
             merged.notAuthorities.push_back(certificate.subjectName().oneLine());
@@ -81,7 +94,7 @@ MergedBundles mergeBundles(const std::vector<std::string>& bodies, const sslpp::
     // Each body's authorities once, and all of them once as the pool the chains are built through.
     std::vector<std::optional<std::vector<sslpp::Certificate>>> read;
     std::vector<sslpp::Certificate> pool;
-    std::set<Der> pooled;
+    DerSet pooled;
     for (const std::string& body : bodies) {
         const auto bundle = sslpp::Pkcs7::fromPem(body);
         sslpp::takeErrors();
@@ -102,7 +115,7 @@ MergedBundles mergeBundles(const std::vector<std::string>& bodies, const sslpp::
                                              pool.size(), kMaxChainCertificates));
 
     std::vector<sslpp::Certificate> installed;
-    std::set<Der> kept;
+    DerSet kept;
     for (const auto& certificates : read) {
         BodyOutcome& outcome = merged.bodies.emplace_back();
         if (!certificates)

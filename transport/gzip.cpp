@@ -96,14 +96,16 @@ std::string inflateGzip(std::string_view compressed, std::size_t limit)
 
 bool announcesGzip(std::string_view headerText)
 {
-    while (!headerText.empty()) {
-        const auto end = headerText.find('\n');
-        const std::string_view line = headerText.substr(0, end);
+    // Lines as positions rather than substrings of substrings, in which GCC 12 finds a size it cannot bound.
+    for (std::size_t start = 0; start < headerText.size();) {
+        const auto newline = headerText.find('\n', start);
+        const std::size_t end = newline == std::string_view::npos ? headerText.size() : newline;
+        const std::string_view line(headerText.data() + start, end - start);
         const auto colon = line.find(':');
         if (colon != std::string_view::npos && equalsIgnoringCase(trimmed(line.substr(0, colon)), "Content-Encoding") &&
             namesGzip(line.substr(colon + 1)))
             return true;
-        headerText = end == std::string_view::npos ? std::string_view() : headerText.substr(end + 1);
+        start = end + 1;
     }
     return false;
 }

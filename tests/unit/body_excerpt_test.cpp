@@ -29,7 +29,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ExcerptCase{"inside_a_character", "<a>é</a>", 4, "<a>\n[... 6 octets de plus non écrits, sur 9]"},
                       // Bytes that are no UTF-8 are cut where the size says, after at most three steps.
                       ExcerptCase{"binary", std::string(8, '\x80'), 5,
-                                  std::string(2, '\x80') + "\n[... 6 octets de plus non écrits, sur 8]"}),
+                                  "\x80\x80\n[... 6 octets de plus non écrits, sur 8]"}),
     [](const auto& info) { return info.param.name; });
 
 } // namespace
