@@ -3,7 +3,8 @@
 // which (declarations, header blocks, body elements and attributes in their order).
 
 #include "core/process.h"
-#include "teleservice/factory.h"
+#include "teleservice/envelope.h"
+#include "teleservice/selection.h"
 #include "tests/support/expected_file.h"
 #include "tests/unit/teleservice_inputs.h"
 
@@ -29,11 +30,11 @@ protected:
 
 TEST_P(RequestFile, IsTheExpectedFileByteForByte)
 {
-    const auto collaborators = fixedCollaborators([this](const auto& amend) { return assertions_(amend); });
-    const auto service = teleservice::createTeleservice(GetParam().type, collaborators);
-    service->setInput(teleserviceInput(GetParam().name));
-    EXPECT_TRUE(
-        matchesExpectedFile(service->buildEnvelope(), std::string("teleservice/") + GetParam().name + ".xml", {}));
+    const auto collaborators =
+        fixedCollaborators([this](pugi::xml_node parent, const auto& amend) { assertions_(parent, amend); });
+    const teleservice::Envelope envelope(teleservice::selectTeleservice(GetParam().type),
+                                         teleserviceInput(GetParam().name), collaborators);
+    EXPECT_TRUE(matchesExpectedFile(envelope.build(), std::string("teleservice/") + GetParam().name + ".xml", {}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Services, RequestFile,

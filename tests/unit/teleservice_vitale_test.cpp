@@ -5,7 +5,8 @@
 #include "core/process.h"
 #include "core/reader_assignment.h"
 #include "mica/state.h"
-#include "teleservice/factory.h"
+#include "teleservice/envelope.h"
+#include "teleservice/selection.h"
 #include "tests/unit/teleservice_inputs.h"
 
 #include <gtest/gtest.h>
@@ -23,6 +24,7 @@ struct MicaDouble {
     std::uint16_t presenceCode = 0;
     unsigned char state = 0;
     std::uint16_t versionCode = 0;
+    std::string versionText = "01.02.03";
     std::vector<std::string> checkedSerials; // the serial numbers the presence check was given to test
 };
 
@@ -42,7 +44,7 @@ std::uint16_t KAVO_STDCALL presence(const char* resource, char* serial, unsigned
 
 std::uint16_t KAVO_STDCALL version(char* text)
 {
-    std::strcpy(text, "01.02.03");
+    std::strcpy(text, mica->versionText.c_str());
     return mica->versionCode;
 }
 
@@ -64,9 +66,7 @@ protected:
     {
         utils::json::JsonValue input = teleserviceInput("hri");
         change(*input.get());
-        const auto service = teleservice::createTeleservice("HRI", fixedCollaborators());
-        service->setInput(input);
-        return service->buildEnvelope();
+        return teleservice::Envelope(teleservice::selectTeleservice("HRI"), input, fixedCollaborators()).build();
     }
 
     static void askVitale(Json::Value& input)
@@ -141,6 +141,20 @@ TEST_F(VitaleStep, AnAssertionMicaCannotFinishFailsTheRequest)
     } catch (const PluginException& e) {
         EXPECT_EQ(e.message(), "Impossible de créer une assertion Vitale ");
         EXPECT_EQ(e.code(), 0xA016);
+    }
+}
+
+// MICA's text is written into the assertion as it comes: one that breaks the XML fails the request instead
+// of leaving a truncated header in a request that still looks whole.
+TEST_F(VitaleStep, AnAssertionThatIsNotXmlFailsTheRequest)
+{
+    mica_.versionText = "01.02<03";
+    try {
+        build(askVitale);
+        FAIL() << "built a request with a broken Vitale assertion";
+    } catch (const PluginException& e) {
+        EXPECT_TRUE(e.message().starts_with("En-tête de sécurité illisible : ")) << e.message();
+        EXPECT_EQ(e.code(), -1);
     }
 }
 
