@@ -13,9 +13,9 @@ void LibKavo_ExecuteTeleservice(PaParams params)
 {
     teleservice::Request request = teleservice::buildRequest(host::readWholeJson(params, 1));
     logger::debug("SOAP à envoyer : {}", request.envelope);
-    transport::prepareDumpFolder(std::string(request.service->type));
 
     core::SoapRequest soap;
+    soap.dumpFolder = transport::prepareDumpFolder(std::string(request.service->type));
     soap.envelope = std::move(request.envelope);
     core::SoapAnswer answer = transport::http().postSoap(soap);
     // The body itself is in the log once already ("Retour corps").
