@@ -2,6 +2,7 @@
 // of the nine services is built, signed, posted and accepted; the answer comes back as received, or for HRI
 // as JSON; the exchange is dumped in the sub-folder named after the service.
 
+#include "tests/support/case_names.h"
 #include "tests/support/expected_file.h"
 #include "tests/support/host_session.h"
 #include "tests/support/insurer.h"
@@ -109,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
                               "manquante ou non trouve."},
                       HriCase{"missing_element", "missing_element",
                               "Paramètre XML : Valeur ns3:DetailDePrestation manquante ou non trouve."}),
-    [](const auto& info) { return info.param.name; });
+    caseName);
 
 // A reply cut short that still came whole over HTTP (its length said so) parses up to the cut: converted,
 // it would answer part of the history as all of it.

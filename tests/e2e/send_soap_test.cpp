@@ -3,6 +3,7 @@
 // the TLS fallback, the log of the exchange, and command 3 between two requests. The plug-in's copy holds
 // the test PKI's chain, so that start-up downloads nothing and the insurer's certificate verifies.
 
+#include "tests/support/case_names.h"
 #include "tests/support/host_session.h"
 #include "tests/support/insurer.h"
 #include "tests/support/texts.h"
@@ -135,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(Answers, SendSoapAnswer,
                                                       "hri/minimal", "200"},
                                            AnswerCase{"fault_with_500", "answer=fault&status=500", "fault", "500"},
                                            AnswerCase{"other_service", "answer=imt", "imt", "200"}),
-                         [](const auto& info) { return info.param.name; });
+                         caseName);
 
 // Without command 5 no dump folder is named: a request writes no dump file, even for a broken answer.
 TEST_F(SendSoap, WritesNoDumpFileBeforeAnyTeleservice)
@@ -231,7 +232,7 @@ INSTANTIATE_TEST_SUITE_P(
                     1},
         TimeoutCase{"not_a_number", "x", "", errorText("invalid stoi argument"), {"INFO : Timeout : x"}, 0},
         TimeoutCase{"out_of_range", "99999999999", "", errorText("stoi argument out of range"), {}, 0}),
-    [](const auto& info) { return info.param.name; });
+    caseName);
 
 TEST_F(SendSoap, LogsEveryOptionAndTheExchange)
 {
@@ -394,7 +395,7 @@ INSTANTIATE_TEST_SUITE_P(
                           "Certificat invalide", "ERROR:     Certificat: " + upperCaseP12().string()},
         MutualFailureCase{"cert_member_missing", mutual(member("key", insurerPki() / "client.key")),
                           "json at_unwrap: no value at mutual.cert.", ""}),
-    [](const auto& info) { return info.param.name; });
+    caseName);
 
 // The insurer's certificate is verified: under the CA file, and for the name of the URL.
 class ServerCertificate : public SendSoap, public ::testing::WithParamInterface<const char*> {};
@@ -459,7 +460,7 @@ INSTANTIATE_TEST_SUITE_P(
                       OversizedCase{"gzip_bomb", "encoding=gzip&pad=67108864",
                                     "La réponse du web service dépasse la taille admise une fois décompressée (16 "
                                     "Mio) : elle est refusée."}),
-    [](const auto& info) { return info.param.name; });
+    caseName);
 
 // An answer within its limit reaches the host whole; the log keeps one copy of it, cut past 2 MiB.
 TEST_F(SendSoap, LargeAnswerIsWholeForTheHostAndLoggedOnceCut)
@@ -507,7 +508,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    "Transferred a partial file"},
                       CutShortCase{"time_out_within_the_body", "2", "stall_after=2000",
                                    "Timeout was reached"}),
-    [](const auto& info) { return info.param.name; });
+    caseName);
 
 TEST_F(SendSoap, WholeChunkedAnswerIsStillAnAnswer)
 {
@@ -535,7 +536,7 @@ TEST_P(NotHttpsUrl, IsRefusedBeforeAnythingLeaves)
 }
 
 INSTANTIATE_TEST_SUITE_P(Urls, NotHttpsUrl, ::testing::Values("plain_http", "file", "no_scheme"),
-                         [](const auto& info) { return std::string(info.param); });
+                         caseName);
 
 TEST_F(SendSoap, SchemeInCapitalsIsStillHttps)
 {

@@ -3,6 +3,7 @@
 // command's failure texts; and the small rules of the conversion on hand-made answers.
 
 #include "teleservice/hri_converter.h"
+#include "tests/support/case_names.h"
 #include "tests/support/expected_file.h"
 #include "tests/support/host_runner.h"
 #include "tests/support/temp_dir.h"
@@ -84,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
                     R"(<s:Envelope xmlns:s="http://www.w3.org/2003/05/soap-envelope"><s:Body/></s:Envelope>)",
                     "Paramètre XML : Valeur soap:Envelope/env:Body/ns4:ConsulterHistoriqueResponse manquante ou non "
                     "trouve."}),
-    [](const auto& info) { return info.param.name; });
+    caseName);
 
 // An answer whose CURMED holds the general information, then `contexts`.
 std::string answerWith(const std::string& contexts)

@@ -7,6 +7,7 @@
 #include "teleservice/envelope.h"
 #include "teleservice/selection.h"
 #include "tests/unit/teleservice_inputs.h"
+#include "tests/support/case_names.h"
 
 #include <gtest/gtest.h>
 #include <json/reader.h>
@@ -23,10 +24,7 @@ using namespace testing_support;
 
 using Change = std::function<void(Json::Value&)>;
 
-// The failing cases are named, not dumped.
-template <typename Case>
-requires requires(const Case& c) { c.name; }
-void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
+using testing_support::PrintTo;
 
 class Envelope : public ::testing::Test {
 protected:
@@ -237,7 +235,7 @@ INSTANTIATE_TEST_SUITE_P(
                     invalid("Beneficiaire/ArretDeTravail/Maladie[0]", "un objet est attendu"), -1},
         FailureCase{"hri_insured_as_a_text", "HRI", "hri", [](Json::Value& input) { input["Assure"] = "x"; },
                     invalid("Assure", "un objet est attendu"), -1}),
-    [](const auto& info) { return info.param.name; });
+    caseName);
 
 // What XML 1.0 allows goes through: tab, line feed, U+FFFD and characters beyond U+FFFF.
 TEST_F(Envelope, TextsXmlAllowsAreSentUnchanged)
@@ -350,7 +348,7 @@ INSTANTIATE_TEST_SUITE_P(
                    setMember("Employeur", "Adresse", "12 rue des Lilas, 75011 Paris"),
                    "//urn5:Employeur/urn5:Adresse/*",
                    {"75011", "Paris", "12 rue des Lilas"}}),
-    [](const auto& info) { return info.param.name; });
+    caseName);
 
 TEST_F(Envelope, BodyTimesAreTheHeaderTimeWithMilliseconds)
 {
@@ -448,6 +446,6 @@ INSTANTIATE_TEST_SUITE_P(
                       R"(Le type de Kavo n'est pas precisé dans \"Extras/Kavo\")"},
         SelectionCase{"input_not_an_object", [](Json::Value& input) { input = Json::Value(Json::arrayValue); },
                       R"(Le type de Kavo n'est pas precisé dans \"Extras/Kavo\")"}),
-    [](const auto& info) { return info.param.name; });
+    caseName);
 
 } // namespace

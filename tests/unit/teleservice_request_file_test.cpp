@@ -5,6 +5,7 @@
 #include "core/process.h"
 #include "teleservice/envelope.h"
 #include "teleservice/selection.h"
+#include "tests/support/case_names.h"
 #include "tests/support/expected_file.h"
 #include "tests/unit/teleservice_inputs.h"
 
@@ -19,7 +20,7 @@ struct RequestCase {
     const char* type;
 };
 
-void PrintTo(const RequestCase& c, std::ostream* out) { *out << c.name; }
+using testing_support::PrintTo;
 
 class RequestFile : public ::testing::TestWithParam<RequestCase> {
 protected:
@@ -43,6 +44,6 @@ INSTANTIATE_TEST_SUITE_P(Services, RequestFile,
                                            RequestCase{"ald", "ALD"}, RequestCase{"atmp", "ATMP"},
                                            RequestCase{"dmt", "DMT"}, RequestCase{"hri", "HRI"},
                                            RequestCase{"hri_without_nir", "HRI"}, RequestCase{"imt", "IMT"}),
-                         [](const auto& info) { return info.param.name; });
+                         caseName);
 
 } // namespace

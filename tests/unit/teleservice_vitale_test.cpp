@@ -8,6 +8,7 @@
 #include "teleservice/envelope.h"
 #include "teleservice/selection.h"
 #include "tests/unit/teleservice_inputs.h"
+#include "tests/support/case_names.h"
 
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
@@ -166,7 +167,7 @@ struct PresenceCase {
     std::int32_t exceptionCode;
 };
 
-void PrintTo(const PresenceCase& c, std::ostream* out) { *out << c.name; }
+using testing_support::PrintTo;
 
 class Presence : public VitaleStep, public ::testing::WithParamInterface<PresenceCase> {};
 
@@ -195,6 +196,6 @@ INSTANTIATE_TEST_SUITE_P(Answers, Presence,
                                                         2},
                                            PresenceCase{"state_3", 0, 3, "Carte Vitale absente", 3},
                                            PresenceCase{"state_255", 0, 255, "Carte Vitale inconnue", 255}),
-                         [](const auto& info) { return info.param.name; });
+                         caseName);
 
 } // namespace
