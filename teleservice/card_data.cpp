@@ -35,18 +35,17 @@ void appendContratAmo(pugi::xml_node donnees, const std::string& prefix, const u
                         {"codeCentre", "MedicoAdmin", "Centre", Required}});
 }
 
-void appendNirCertifie(pugi::xml_node identite, const std::string& prefix, const utils::json::ConstJsonRef& root,
-                       std::initializer_list<InputAttribute> attributes)
+void appendIdentite(pugi::xml_node beneficiaire, const std::string& prefix, const utils::json::ConstJsonRef& root,
+                    std::initializer_list<InputAttribute> nirAttributes,
+                    std::initializer_list<InputAttribute> nameAttributes)
 {
-    if (!input::has(root, "Beneficiaire", "Numero_individuel"))
-        return;
-    pugi::xml_node nir = identite.append_child((prefix + "NIRcertifie").c_str());
-    setInputAttributes(nir, root, attributes);
-    nir.text().set(input::requiredText(root, "Beneficiaire", "Numero_individuel").c_str());
-}
-
-void appendDateNaissance(pugi::xml_node identite, const std::string& prefix, const utils::json::ConstJsonRef& root)
-{
+    pugi::xml_node identite = beneficiaire.append_child((prefix + "identite").c_str());
+    if (input::has(root, "Beneficiaire", "Numero_individuel")) {
+        pugi::xml_node nir = identite.append_child((prefix + "NIRcertifie").c_str());
+        setInputAttributes(nir, root, nirAttributes);
+        nir.text().set(input::requiredText(root, "Beneficiaire", "Numero_individuel").c_str());
+    }
+    setInputAttributes(identite.append_child((prefix + "nomDetaille").c_str()), root, nameAttributes);
     pugi::xml_node naissance = identite.append_child((prefix + "dateNaissance").c_str());
     setInputAttributes(naissance, root, {{"rang", "Beneficiaire", "Rang", Required}});
     naissance.text().set(input::requiredText(root, "Beneficiaire", "Date_naissance").c_str());

@@ -30,12 +30,12 @@ void setInputAttributes(pugi::xml_node element, const utils::json::ConstJsonRef&
 pugi::xml_node appendDonneesVitale(pugi::xml_node request, const std::string& prefix);
 // "<prefix>contratAMO": the insured person's number and key, then the fund, scheme and centre codes.
 void appendContratAmo(pugi::xml_node donnees, const std::string& prefix, const utils::json::ConstJsonRef& root);
-// Only when the input has "Beneficiaire" / "Numero_individuel": "<prefix>NIRcertifie" with these
-// attributes and that number as its text.
-void appendNirCertifie(pugi::xml_node identite, const std::string& prefix, const utils::json::ConstJsonRef& root,
-                       std::initializer_list<InputAttribute> attributes);
-// "<prefix>dateNaissance" with the birth rank as "rang" and the birth date as text.
-void appendDateNaissance(pugi::xml_node identite, const std::string& prefix, const utils::json::ConstJsonRef& root);
+// "<prefix>identite": "<prefix>NIRcertifie" with `nirAttributes` and the patient's own number as its text,
+// only when the input has "Beneficiaire" / "Numero_individuel"; "<prefix>nomDetaille" with `nameAttributes`;
+// "<prefix>dateNaissance" with the birth rank as "rang" and the birth date as its text.
+void appendIdentite(pugi::xml_node beneficiaire, const std::string& prefix, const utils::json::ConstJsonRef& root,
+                    std::initializer_list<InputAttribute> nirAttributes,
+                    std::initializer_list<InputAttribute> nameAttributes);
 // "cps:donneesCPS" ("niveau" = "01.00") holding "cps:porteur" with the doctor's names; answers the porteur.
 pugi::xml_node appendPorteurCps(pugi::xml_node request, const utils::json::ConstJsonRef& root);
 

@@ -21,15 +21,12 @@ void appendPatient(pugi::xml_node request, const ConstJsonRef& root)
 
     pugi::xml_node beneficiaire = donnees.append_child("vit:beneficiaire");
     setInputAttributes(beneficiaire, root, {{"porteur", "Beneficiaire", "Porteur", Required}});
-    pugi::xml_node identite = beneficiaire.append_child("vit:identite");
-    appendNirCertifie(identite, "vit:", root,
-                      {{"cle", "Beneficiaire", "Cle_individuel", Required},
-                       {"dateCertification", "Beneficiaire", "Date_individuel", Optional}});
-    setInputAttributes(identite.append_child("vit:nomDetaille"), root,
-                       {{"prenom", "Beneficiaire", "Prenom", Required},
-                        {"nomUsuel", "Beneficiaire", "Nom", Required},
-                        {"nomFamille", "Beneficiaire", "Nom_naissance", Optional}});
-    appendDateNaissance(identite, "vit:", root);
+    appendIdentite(beneficiaire, "vit:", root,
+                   {{"cle", "Beneficiaire", "Cle_individuel", Required},
+                    {"dateCertification", "Beneficiaire", "Date_individuel", Optional}},
+                   {{"prenom", "Beneficiaire", "Prenom", Required},
+                    {"nomUsuel", "Beneficiaire", "Nom", Required},
+                    {"nomFamille", "Beneficiaire", "Nom_naissance", Optional}});
 }
 
 // The doctor; cps:situationExercice is a child of cps:porteur.

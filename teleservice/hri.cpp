@@ -44,16 +44,14 @@ void appendPatient(pugi::xml_node request, const ConstJsonRef& root)
 {
     pugi::xml_node donnees = appendDonneesVitale(request, "vitale:");
     appendContratAmo(donnees, "vitale:", root);
-    pugi::xml_node identite = donnees.append_child("vitale:beneficiaire").append_child("vitale:identite");
-    appendNirCertifie(identite, "vitale:", root,
-                      {{"dateCertification", "Beneficiaire", "Date_individuel", Required},
-                       {"cle", "Beneficiaire", "Cle_individuel", Required}});
-    // Written even without any attribute. "Nom_naisance" is the key's spelling for this service.
-    setInputAttributes(identite.append_child("vitale:nomDetaille"), root,
-                       {{"prenom", "Beneficiaire", "Prenom", Optional},
-                        {"nomUsuel", "Beneficiaire", "Nom", Optional},
-                        {"nomFamille", "Beneficiaire", "Nom_naisance", Optional}});
-    appendDateNaissance(identite, "vitale:", root);
+    // "vitale:nomDetaille" is written even without any attribute. "Nom_naisance" is the key's spelling for
+    // this service.
+    appendIdentite(donnees.append_child("vitale:beneficiaire"), "vitale:", root,
+                   {{"dateCertification", "Beneficiaire", "Date_individuel", Required},
+                    {"cle", "Beneficiaire", "Cle_individuel", Required}},
+                   {{"prenom", "Beneficiaire", "Prenom", Optional},
+                    {"nomUsuel", "Beneficiaire", "Nom", Optional},
+                    {"nomFamille", "Beneficiaire", "Nom_naisance", Optional}});
 }
 
 void appendDoctor(pugi::xml_node request, const ConstJsonRef& root)
