@@ -13,10 +13,15 @@ namespace {
 // was dropped since; the card's key is only visible once the card holder is logged in.
 std::shared_ptr<crypto::Session> openedSession() { return crypto::card().openedSession(true); }
 
-std::string signedAssertion(GeneratorCPS& generator)
+void signAndCheck(GeneratorCPS& generator)
 {
     generator.sign();
     checkOwnSignature(generator);
+}
+
+std::string signedAssertion(GeneratorCPS& generator)
+{
+    signAndCheck(generator);
     return generator.serialize();
 }
 
@@ -40,14 +45,15 @@ std::string signedTemplateAssertion(const std::string& templateText)
     return signedAssertion(generator);
 }
 
-std::string signedRequestAssertion(const Amendment& amend)
+void appendSignedRequestAssertion(pugi::xml_node parent, const Amendment& amend)
 {
     GeneratorCPS generator;
     generator.setSession(openedSession());
     generator.build("");
     if (amend)
         amend(generator.document().document_element());
-    return signedAssertion(generator);
+    signAndCheck(generator);
+    parent.append_copy(generator.document().document_element());
 }
 
 } // namespace assertion

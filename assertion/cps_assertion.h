@@ -22,7 +22,8 @@ std::string signedTemplateAssertion(const std::string& templateText);
 using Amendment = std::function<void(pugi::xml_node assertion)>;
 
 // The teleservice requests: the plug-in's own assertion, amended when an amendment is given, on the
-// process-wide card session, opened and logged in as for command 14.
-std::string signedRequestAssertion(const Amendment& amend = {});
+// process-wide card session, opened and logged in as for command 14; appended to `parent` as it was
+// signed (its tree, never its text read back).
+void appendSignedRequestAssertion(pugi::xml_node parent, const Amendment& amend = {});
 
 } // namespace assertion

@@ -132,12 +132,14 @@ void answerText(const PaParams& params, std::string_view utf8) { answerText(para
 
 void answerText(const PaParams& params, const char* utf8) { answerText(params, std::string_view(utf8)); }
 
-void answerJson(const PaParams& params, const Json::Value& value)
+std::string jsonText(const Json::Value& value)
 {
     std::ostringstream out;
     jsonWriter().write(value, &out);
-    answerText(params, out.str());
+    return out.str();
 }
+
+void answerJson(const PaParams& params, const Json::Value& value) { answerText(params, jsonText(value)); }
 
 std::int16_t lastError() { return lastHostError; }
 

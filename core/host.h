@@ -28,7 +28,9 @@ utils::json::JsonValue readWholeJson(const PaParams& params, int n);
 void answerText(const PaParams& params, std::u16string_view text);
 void answerText(const PaParams& params, std::string_view utf8);
 void answerText(const PaParams& params, const char* utf8);
-// Writes the value with the library's default stream writer.
+// The value as the library's default stream writer writes it (members sorted, tabs).
+std::string jsonText(const Json::Value& value);
+// Answers jsonText(value).
 void answerJson(const PaParams& params, const Json::Value& value);
 
 // The error field of this thread's last set-text call.

@@ -19,6 +19,8 @@ struct MutualTls {
 struct SoapRequest {
     std::string envelope;
     std::optional<MutualTls> mutualTls;
+    // The sub-folder of the log folder that receives the exchange's dump files; empty: no dump files.
+    std::string dumpFolder;
 };
 
 struct SoapAnswer {

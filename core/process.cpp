@@ -32,6 +32,7 @@ void resetProcess()
     state.parameters = {};
     state.seams = {};
     state.hostCallback = nullptr;
+    state.serialCalls = platform::systemSerialCalls();
 }
 
 } // namespace core

@@ -11,8 +11,10 @@
 #include "core/reader_assignment.h"
 #include "core/seams.h"
 #include "core/slot.h"
+#include "platform/serial_system.h"
 #include "utils/json/json.h"
 
+#include <memory>
 #include <string>
 
 // clang-format off
@@ -38,6 +40,8 @@ struct Process {
     Slot<crypto::CardState> card;          // the card library, the card session, the stored CPS code
     Slot<mica::MicaState> mica;            // MICA's table and library
     Slot<transport::TransportState> transport; // the SOAP client and its handle
+    // The system calls every serial port makes; tests make one fail.
+    std::shared_ptr<platform::SerialSystem> serialCalls = platform::systemSerialCalls();
 };
 
 Process& process();

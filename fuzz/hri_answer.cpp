@@ -7,8 +7,6 @@
 #include "teleservice/hri_converter.h"
 #include "tests/support/hri_reference.h"
 
-#include <pugixml.hpp>
-
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -196,13 +194,7 @@ std::string outcome(const Convert& convert)
 // A document cut short or malformed is refused before any conversion: only the others are compared.
 bool refusedWhole(const std::string& answer, const std::string& ours)
 {
-    // Parsed exactly as the plug-in parses it, in place and with the same options: a NUL byte in the answer
-    // can make a copy parse differently.
-    std::string bytes = answer;
-    pugi::xml_document document;
-    const pugi::xml_parse_result parsed = document.load_buffer_inplace(
-        bytes.data(), bytes.size(), pugi::parse_default | pugi::parse_embed_pcdata);
-    if (parsed || parsed.status == pugi::status_no_document_element)
+    if (!testing_support::malformedHriAnswer(answer))
         return false;
     if (!ours.starts_with("failure: La réponse HRI n'est pas un document XML complet")) {
         std::fprintf(stderr, "hri_answer: a malformed answer was not refused\nanswer:\n%s\nours:\n%s\n", answer.c_str(),

@@ -2,6 +2,7 @@
 // clock, counted identifiers and an unsigned assertion in place of the card's.
 #include "fuzz/target.h"
 
+#include "core/process.h"
 #include "teleservice/request.h"
 
 #include <json/reader.h>
@@ -10,30 +11,29 @@
 #include <fmt/format.h>
 
 #include <memory>
-#include <sstream>
 #include <stdexcept>
 
 namespace {
 
-std::string unsignedAssertion(const assertion::Amendment& amend)
+void unsignedAssertion(pugi::xml_node parent, const assertion::Amendment& amend)
 {
-    pugi::xml_document document;
-    pugi::xml_node root = document.append_child("Assertion");
+    pugi::xml_node root = parent.append_child("Assertion");
     root.append_attribute("xmlns").set_value("urn:oasis:names:tc:SAML:2.0:assertion");
     root.append_attribute("ID").set_value("_assertion");
     root.append_child("Issuer").text().set("C=FR+CN=FUZZ");
     if (amend)
         amend(root);
-    std::ostringstream out;
-    document.print(out, "", pugi::format_raw);
-    return out.str();
 }
 
+// The clock and identifiers are the process's seams.
 teleservice::Collaborators fixedCollaborators()
 {
     auto counter = std::make_shared<int>(0);
-    return {[] { return std::chrono::system_clock::time_point(std::chrono::seconds(1769846709)); },
-            [counter] { return fmt::format("00000000-0000-4000-8000-{:012}", ++*counter); }, unsignedAssertion};
+    core::process().seams.clock = [] {
+        return std::chrono::system_clock::time_point(std::chrono::seconds(1769846709));
+    };
+    core::process().seams.uuid = [counter] { return fmt::format("00000000-0000-4000-8000-{:012}", ++*counter); };
+    return {unsignedAssertion};
 }
 
 } // namespace

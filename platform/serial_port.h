@@ -3,8 +3,11 @@
 // no flow control, DTR and RTS held on, both buffers purged once configured. Reads take one byte at a time
 // with a time-out of their own.
 
+#include "platform/serial_system.h"
+
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace platform {
@@ -24,7 +27,8 @@ enum class SerialRead { Byte, Nothing, Failed };
 
 class SerialPort {
 public:
-    SerialPort() = default;
+    // A closed port that will make its system calls through `calls`.
+    explicit SerialPort(std::shared_ptr<const SerialSystem> calls);
     ~SerialPort();
     SerialPort(SerialPort&& other) noexcept;
     SerialPort& operator=(SerialPort&& other) noexcept;
@@ -44,6 +48,7 @@ public:
 private:
     // A file descriptor or a HANDLE; -1 is invalid for both.
     static constexpr std::intptr_t kClosed = -1;
+    std::shared_ptr<const SerialSystem> calls_;
     std::intptr_t handle_ = kClosed;
 };
 

@@ -3,6 +3,7 @@
 
 #include "core/answers.h"
 #include "core/host.h"
+#include "core/process.h"
 #include "log/logger.h"
 #include "platform/serial_port.h"
 #include "serial/classification.h"
@@ -39,7 +40,7 @@ Json::Value readSerialCode(const std::string& portName, serial::ReadTimes times)
     const serial::CodeLimits limits;
     serial::ScannedCode code;
     {
-        platform::SerialPort port;
+        platform::SerialPort port(core::process().serialCalls);
         const platform::SerialOpenResult opened = port.open(portName);
         if (opened.code != platform::kSerialOpened) {
             logger::warn("Ouverture du port série {} impossible ({}) : {}", portName, opened.code, opened.failure);

@@ -1,49 +1,24 @@
-// The three reference-data requests of the AAT family and what the family shares.
+// The three reference-data requests of the AAT family: the same envelope, no patient data.
 
-#include "teleservice/aat.h"
-
-#include "teleservice/namespaces.h"
+#include "teleservice/bodies.h"
 #include "teleservice/xml_tree.h"
 
 namespace teleservice {
 
-void AAT::declareNamespaces(pugi::xml_node envelope)
+void appendVersionsReferentielRequest(pugi::xml_node body, const BodyInput&)
 {
-    Common::declareNamespaces(envelope);
-    declareNamespace(envelope, "xd", ns::kXmlDsig);
-    declareNamespace(envelope, "xe", ns::kXmlEncryption);
-    declareNamespace(envelope, "cer", ns::kCertificatMedical);
-    declareNamespace(envelope, "urn3", ns::kAvisArretTravail);
+    body.append_child("cer:GetVersionsReferentielRequest");
 }
 
-AAT1::AAT1(Collaborators collaborators) : AAT(std::move(collaborators))
-{
-    serviceName = "AAT1";
-    action = "urn:aat:4.1.0:GetVersionsReferentiel";
-    withContexteBAM = false;
-}
-
-void AAT1::buildBody(pugi::xml_node body) { body.append_child("cer:GetVersionsReferentielRequest"); }
-
-AAT2::AAT2(Collaborators collaborators) : AAT(std::move(collaborators))
-{
-    serviceName = "AAT2";
-    action = "urn:aat:4.1.0:GetListeMotifs";
-    withContexteBAM = false;
-}
-
-void AAT2::buildBody(pugi::xml_node body)
+// The filter is fixed, whatever the input.
+void appendListeMotifsRequest(pugi::xml_node body, const BodyInput&)
 {
     appendText(body.append_child("cer:GetListeMotifsRequest"), "CodeFiltre", "12");
 }
 
-AAT3::AAT3(Collaborators collaborators) : AAT(std::move(collaborators))
+void appendDureesIndicativesRequest(pugi::xml_node body, const BodyInput&)
 {
-    serviceName = "AAT3";
-    action = "urn:aat:4.1.0:GetDureesIndicatives";
-    withContexteBAM = false;
+    body.append_child("cer:GetDureesIndicativesRequest");
 }
-
-void AAT3::buildBody(pugi::xml_node body) { body.append_child("cer:GetDureesIndicativesRequest"); }
 
 } // namespace teleservice

@@ -1,11 +1,11 @@
 // AAT4: the sick-leave notice (CreerFluxAATv2).
 
+#include "teleservice/bodies.h"
+
 #include "core/plugin_exception.h"
-#include "teleservice/aat.h"
 #include "teleservice/dates.h"
 #include "teleservice/family_names.h"
 #include "teleservice/input.h"
-#include "teleservice/namespaces.h"
 #include "teleservice/postal_address.h"
 #include "teleservice/xml_tree.h"
 
@@ -84,47 +84,37 @@ void appendStructure(pugi::xml_node prescripteur, const ConstJsonRef& structure)
         appendText(element.append_child("cer:Adresse"), "cer:Ligne", *adresse);
 }
 
-} // namespace
-
-AAT4::AAT4(Collaborators collaborators) : AAT(std::move(collaborators))
+void appendArretDeTravail(pugi::xml_node beneficiaire, const ConstJsonRef& root)
 {
-    serviceName = "AAT4";
-    action = "urn:aat:4.3.0:CreerFluxAAT";
-    withContexteBAM = true;
+    const ConstJsonRef arret = root.at_unwrap("Beneficiaire", "ArretDeTravail");
+    pugi::xml_node element = beneficiaire.append_child("cer:ArretDeTravail");
+    appendText(element, "cer:Nature", input::requiredString(arret, "Nature"));
+    appendText(element, "cer:DateDeb", input::requiredString(arret, "DateDeb"));
+    appendText(element, "cer:DateFin", input::requiredString(arret, "DateFin"));
+    appendMaladies(element, arret.at_unwrap("Maladie"));
+    appendCirconstances(element, arret.at_unwrap("Circonstance"));
+    if (const auto reprise = arret.find("RepriseActivite")) {
+        pugi::xml_node node = element.append_child("cer:RepriseActivite");
+        appendText(node, "cer:Date", input::requiredString(*reprise, "Date"));
+        appendText(node, "cer:DateFin", input::requiredString(*reprise, "DateFin"));
+    }
+    appendArguments(element, arret.at_unwrap("Argument"));
 }
 
-void AAT4::declareNamespaces(pugi::xml_node envelope)
+void appendSorties(pugi::xml_node beneficiaire, const ConstJsonRef& root)
 {
-    declareNamespace(envelope, "soap", ns::kSoapEnvelope);
-    declareNamespace(envelope, "ctxbam", ns::kContexteBam);
-    declareNamespace(envelope, "ctxlps", ns::kContexteLps);
-    declareNamespace(envelope, "add", ns::kAddressing);
-    declareNamespace(envelope, "oas", ns::kSecext);
-    declareNamespace(envelope, "urn2", ns::kSamlAssertion);
-    declareNamespace(envelope, "xd", ns::kXmlDsig);
-    declareNamespace(envelope, "xe", ns::kXmlEncryption);
-    declareNamespace(envelope, "cer", ns::kCertificatMedical);
-    declareNamespace(envelope, "urn3", ns::kAvisArretTravail);
+    if (const auto date = input::optionalString(root.at_unwrap("Beneficiaire"), "SortieStandard", "Date"))
+        appendText(beneficiaire.append_child("cer:SortieStandard"), "cer:Date", *date);
+    if (const auto sortie = root.find("Beneficiaire", "SortieException")) {
+        pugi::xml_node element = beneficiaire.append_child("cer:SortieException");
+        appendText(element, "cer:Date", input::requiredString(*sortie, "Date"));
+        appendText(element.append_child("cer:Argument"), "cer:Info", input::requiredString(*sortie, "Info"));
+    }
 }
 
-void AAT4::buildContexteBAM(pugi::xml_node contexte) { buildShortContexteBAM(contexte); }
-
-void AAT4::buildBody(pugi::xml_node body)
+void appendBeneficiaire(pugi::xml_node avis, const ConstJsonRef& root)
 {
-    pugi::xml_node avis = body.append_child("cer:CreerFluxAATv2Request").append_child("urn3:AvisArretTravail");
-    appendText(avis, "cer:Identification", "AAT-LPS");
-    appendText(avis, "cer:Temps", withMilliseconds(timestamp));
-    appendText(avis, "cer:Type", input::requiredString(root(), "AAT", "Type"));
-    appendText(avis, "cer:Info", input::requiredString(root(), "AAT", "Info"));
-    appendBeneficiaire(avis);
-    appendPrescripteur(avis);
-    appendEmployeur(avis);
-    appendText(avis.append_child("cer:Assure"), "cer:NIR", input::requiredString(root(), "Assure", "NSS"));
-}
-
-void AAT4::appendBeneficiaire(pugi::xml_node avis) const
-{
-    const ConstJsonRef beneficiaire = root().at_unwrap("Beneficiaire");
+    const ConstJsonRef beneficiaire = root.at_unwrap("Beneficiaire");
     pugi::xml_node element = avis.append_child("cer:Beneficiaire");
     appendOptional(element, "cer:NIR", input::optionalString(beneficiaire, "NSS"));
     appendFamilyNames(element, "cer:NomFamille", "cer:NomUsage", beneficiaire);
@@ -144,41 +134,13 @@ void AAT4::appendBeneficiaire(pugi::xml_node avis) const
     appendOptional(activite, "cer:Info", input::optionalString(beneficiaire, "Activite", "Info"));
     appendText(element.append_child("cer:Assureur"), "cer:ORGIR",
                input::requiredString(beneficiaire.at_unwrap("Assureur"), "ORGIR"));
-    appendArretDeTravail(element);
-    appendSorties(element);
+    appendArretDeTravail(element, root);
+    appendSorties(element, root);
 }
 
-void AAT4::appendArretDeTravail(pugi::xml_node beneficiaire) const
+void appendPrescripteur(pugi::xml_node avis, const ConstJsonRef& root)
 {
-    const ConstJsonRef arret = root().at_unwrap("Beneficiaire", "ArretDeTravail");
-    pugi::xml_node element = beneficiaire.append_child("cer:ArretDeTravail");
-    appendText(element, "cer:Nature", input::requiredString(arret, "Nature"));
-    appendText(element, "cer:DateDeb", input::requiredString(arret, "DateDeb"));
-    appendText(element, "cer:DateFin", input::requiredString(arret, "DateFin"));
-    appendMaladies(element, arret.at_unwrap("Maladie"));
-    appendCirconstances(element, arret.at_unwrap("Circonstance"));
-    if (const auto reprise = arret.find("RepriseActivite")) {
-        pugi::xml_node node = element.append_child("cer:RepriseActivite");
-        appendText(node, "cer:Date", input::requiredString(*reprise, "Date"));
-        appendText(node, "cer:DateFin", input::requiredString(*reprise, "DateFin"));
-    }
-    appendArguments(element, arret.at_unwrap("Argument"));
-}
-
-void AAT4::appendSorties(pugi::xml_node beneficiaire) const
-{
-    if (const auto date = input::optionalString(root().at_unwrap("Beneficiaire"), "SortieStandard", "Date"))
-        appendText(beneficiaire.append_child("cer:SortieStandard"), "cer:Date", *date);
-    if (const auto sortie = root().find("Beneficiaire", "SortieException")) {
-        pugi::xml_node element = beneficiaire.append_child("cer:SortieException");
-        appendText(element, "cer:Date", input::requiredString(*sortie, "Date"));
-        appendText(element.append_child("cer:Argument"), "cer:Info", input::requiredString(*sortie, "Info"));
-    }
-}
-
-void AAT4::appendPrescripteur(pugi::xml_node avis) const
-{
-    const ConstJsonRef prescripteur = root().at_unwrap("Prescripteur");
+    const ConstJsonRef prescripteur = root.at_unwrap("Prescripteur");
     pugi::xml_node element = avis.append_child("cer:Prescripteur");
     const ConstJsonRef identites = prescripteur.at_unwrap("Identite");
     appendIdentite(element, identites.at(0));
@@ -194,9 +156,9 @@ void AAT4::appendPrescripteur(pugi::xml_node avis) const
     }
 }
 
-void AAT4::appendEmployeur(pugi::xml_node avis) const
+void appendEmployeur(pugi::xml_node avis, const ConstJsonRef& root)
 {
-    const auto employeur = root().find("Employeur");
+    const auto employeur = root.find("Employeur");
     if (!employeur)
         return;
     pugi::xml_node element = avis.append_child("cer:Employeur");
@@ -204,6 +166,21 @@ void AAT4::appendEmployeur(pugi::xml_node avis) const
          {std::pair{"RaisonSociale", "cer:RaisonSociale"}, std::pair{"Adresse", "cer:Adresse"},
           std::pair{"Telephone", "cer:Telephone"}, std::pair{"Email", "cer:Email"}})
         appendOptional(element, name, input::nonEmptyString(*employeur, member));
+}
+
+} // namespace
+
+void appendAvisArretTravail(pugi::xml_node body, const BodyInput& in)
+{
+    pugi::xml_node avis = body.append_child("cer:CreerFluxAATv2Request").append_child("urn3:AvisArretTravail");
+    appendText(avis, "cer:Identification", "AAT-LPS");
+    appendText(avis, "cer:Temps", withMilliseconds(in.timestamp));
+    appendText(avis, "cer:Type", input::requiredString(in.root, "AAT", "Type"));
+    appendText(avis, "cer:Info", input::requiredString(in.root, "AAT", "Info"));
+    appendBeneficiaire(avis, in.root);
+    appendPrescripteur(avis, in.root);
+    appendEmployeur(avis, in.root);
+    appendText(avis.append_child("cer:Assure"), "cer:NIR", input::requiredString(in.root, "Assure", "NSS"));
 }
 
 } // namespace teleservice

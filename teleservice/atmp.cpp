@@ -1,10 +1,9 @@
-#include "teleservice/atmp.h"
+#include "teleservice/bodies.h"
 
 #include "teleservice/dates.h"
 #include "teleservice/employer_address.h"
 #include "teleservice/family_names.h"
 #include "teleservice/input.h"
-#include "teleservice/namespaces.h"
 #include "teleservice/postal_address.h"
 #include "teleservice/xml_tree.h"
 
@@ -63,59 +62,9 @@ void appendSorties(pugi::xml_node assure, const ConstJsonRef& beneficiaire)
     }
 }
 
-} // namespace
-
-ATMP::ATMP(Collaborators collaborators) : Common(std::move(collaborators))
+void appendAssure(pugi::xml_node certificat, const ConstJsonRef& root)
 {
-    serviceName = "ATMP";
-    action = "urn:atmp:1.0.0:creerFluxATMP";
-    withContexteBAM = true;
-}
-
-void ATMP::declareNamespaces(pugi::xml_node envelope)
-{
-    Common::declareNamespaces(envelope);
-    declareNamespace(envelope, "urn2", ns::kSamlAssertion);
-    declareNamespace(envelope, "xd", ns::kXmlDsig);
-    declareNamespace(envelope, "xe", ns::kXmlEncryption);
-    declareNamespace(envelope, "urn3", ns::kServiceAtmp);
-    declareNamespace(envelope, "urn4", ns::kCertificatMedicalAtmp);
-    declareNamespace(envelope, "urn5", ns::kDomaineCertificatAtmp);
-}
-
-void ATMP::buildContexteBAM(pugi::xml_node contexte) { buildShortContexteBAM(contexte); }
-
-std::string ATMP::cpsAssertion()
-{
-    return signedCpsAssertion([this](pugi::xml_node assertion) {
-        pugi::xml_node attribute = childOrNew(childOrNew(assertion, "AttributeStatement"), "Attribute");
-        attribute.append_attribute("Name").set_value("identifiantFacturation");
-        childOrNew(attribute, "AttributeValue").append_child(pugi::node_pcdata).set_value(billingIdentifier.c_str());
-    });
-}
-
-void ATMP::buildBody(pugi::xml_node body)
-{
-    pugi::xml_node certificat =
-        body.append_child("urn3:creerFluxATMP").append_child("urn3:in0").append_child("urn4:CertificatMedicalATMP");
-    appendText(certificat, "urn5:Identification", "CME-LPS");
-    appendText(certificat, "urn5:Temps", withMilliseconds(timestamp));
-    // The object is named "AAT" for this service too.
-    for (const auto& [key, element] :
-         {std::pair{"Nature", "urn5:Nature"}, std::pair{"Type", "urn5:Type"},
-          std::pair{"Justification", "urn5:Justification"}, std::pair{"Info", "urn5:Info"}})
-        appendText(certificat, element, input::requiredText(root(), "AAT", key));
-    appendText(certificat.append_child("urn5:Assureur"), "urn5:ORGIR",
-               input::requiredText(root(), "Beneficiaire", "ORGIR"));
-    appendAssure(certificat);
-    appendSoins(certificat);
-    appendPrescripteur(certificat);
-    appendEmployeur(certificat);
-}
-
-void ATMP::appendAssure(pugi::xml_node certificat) const
-{
-    const ConstJsonRef beneficiaire = root().at_unwrap("Beneficiaire");
+    const ConstJsonRef beneficiaire = root.at_unwrap("Beneficiaire");
     pugi::xml_node assure = certificat.append_child("urn5:Assure");
     appendText(assure, "urn5:NIR", input::requiredText(beneficiaire, "NSS"));
     appendFamilyNames(assure, "urn5:NomFamille", "urn5:NomUsage", beneficiaire);
@@ -135,9 +84,9 @@ void ATMP::appendAssure(pugi::xml_node certificat) const
                                    "Beneficiaire/ArretDeTravail/RepriseActivite"));
 }
 
-void ATMP::appendSoins(pugi::xml_node certificat) const
+void appendSoins(pugi::xml_node certificat, const ConstJsonRef& root)
 {
-    const ConstJsonRef arret = root().at_unwrap("Beneficiaire", "ArretDeTravail");
+    const ConstJsonRef arret = root.at_unwrap("Beneficiaire", "ArretDeTravail");
     const ConstJsonRef constatation = arret.at_unwrap("DetailConstatation");
     pugi::xml_node detail = certificat.append_child("urn5:DetailConstatation");
     appendText(detail, "urn5:Date",
@@ -160,9 +109,9 @@ void ATMP::appendSoins(pugi::xml_node certificat) const
     }
 }
 
-void ATMP::appendPrescripteur(pugi::xml_node certificat) const
+void appendPrescripteur(pugi::xml_node certificat, const ConstJsonRef& root)
 {
-    const ConstJsonRef prescripteur = root().at_unwrap("Prescripteur");
+    const ConstJsonRef prescripteur = root.at_unwrap("Prescripteur");
     pugi::xml_node element = certificat.append_child("urn5:Prescripteur");
     appendOptional(element, "urn5:ADELI", input::optionalText(prescripteur, "ADELI"));
     appendOptional(element, "urn5:RPPS", input::optionalText(prescripteur, "RPPS"));
@@ -180,9 +129,9 @@ void ATMP::appendPrescripteur(pugi::xml_node certificat) const
         appendPostalAddress(node, "urn5:", "Adresse", *adresse, input::optionalText);
 }
 
-void ATMP::appendEmployeur(pugi::xml_node certificat) const
+void appendEmployeur(pugi::xml_node certificat, const ConstJsonRef& root)
 {
-    const auto employeur = root().find("Employeur");
+    const auto employeur = root.find("Employeur");
     if (!employeur)
         return;
     pugi::xml_node element = certificat.append_child("urn5:Employeur");
@@ -199,6 +148,35 @@ void ATMP::appendEmployeur(pugi::xml_node certificat) const
         appendText(element.append_child("urn5:Telephone"), "urn5:Numero", *telephone);
     if (const auto email = input::optionalText(*employeur, "Email"))
         appendText(element.append_child("urn5:Email"), "urn5:Numero", *email);
+}
+
+} // namespace
+
+// Nothing gives the billing identifier yet: the value is sent empty, as <AttributeValue/>.
+void addBillingIdentifier(pugi::xml_node assertion)
+{
+    pugi::xml_node attribute = childOrNew(childOrNew(assertion, "AttributeStatement"), "Attribute");
+    attribute.append_attribute("Name").set_value("identifiantFacturation");
+    childOrNew(attribute, "AttributeValue");
+}
+
+void appendCertificatMedicalAtmp(pugi::xml_node body, const BodyInput& in)
+{
+    pugi::xml_node certificat =
+        body.append_child("urn3:creerFluxATMP").append_child("urn3:in0").append_child("urn4:CertificatMedicalATMP");
+    appendText(certificat, "urn5:Identification", "CME-LPS");
+    appendText(certificat, "urn5:Temps", withMilliseconds(in.timestamp));
+    // The object is named "AAT" for this service too.
+    for (const auto& [key, element] :
+         {std::pair{"Nature", "urn5:Nature"}, std::pair{"Type", "urn5:Type"},
+          std::pair{"Justification", "urn5:Justification"}, std::pair{"Info", "urn5:Info"}})
+        appendText(certificat, element, input::requiredText(in.root, "AAT", key));
+    appendText(certificat.append_child("urn5:Assureur"), "urn5:ORGIR",
+               input::requiredText(in.root, "Beneficiaire", "ORGIR"));
+    appendAssure(certificat, in.root);
+    appendSoins(certificat, in.root);
+    appendPrescripteur(certificat, in.root);
+    appendEmployeur(certificat, in.root);
 }
 
 } // namespace teleservice

@@ -1,23 +1,21 @@
 #pragma once
-// What a request takes from outside: the clock, the identifiers and the signed CPS assertion. The
-// defaults are the process's seams and the card; a test hands fixed ones to build a request it knows
-// to the byte.
+// What a request takes from outside besides the process's seams (its clock and identifiers,
+// core/seams.h): the professional's signed assertion. The default is the card's; a test hands one that
+// needs no card.
 
 #include "assertion/cps_assertion.h"
-#include "core/seams.h"
 
-#include <chrono>
+#include <pugixml.hpp>
+
 #include <functional>
-#include <string>
 
 namespace teleservice {
 
+// Appends the professional's assertion to `parent`, with the amendment applied before it is signed.
+using AssertionSource = std::function<void(pugi::xml_node parent, const assertion::Amendment& amend)>;
+
 struct Collaborators {
-    std::function<std::chrono::system_clock::time_point()> clock = core::now;
-    // A UUID in its 36-character text form.
-    std::function<std::string()> uuid = core::newUuid;
-    // The professional's signed assertion, with the amendment applied before signing.
-    std::function<std::string(const assertion::Amendment&)> cpsAssertion = assertion::signedRequestAssertion;
+    AssertionSource cpsAssertion = assertion::appendSignedRequestAssertion;
 };
 
 } // namespace teleservice

@@ -1,7 +1,9 @@
-#include "teleservice/dmt.h"
+// DMT: the requesting doctor declared as the patient's treating physician (TeledeclarerMT). Most values
+// are attributes.
 
+#include "teleservice/bodies.h"
+#include "teleservice/card_data.h"
 #include "teleservice/input.h"
-#include "teleservice/namespaces.h"
 #include "teleservice/xml_tree.h"
 
 namespace teleservice {
@@ -10,75 +12,41 @@ namespace {
 
 using utils::json::ConstJsonRef;
 
-void appendDonneesVitale(pugi::xml_node request, const ConstJsonRef& root)
+// The patient, described from the input.
+void appendPatient(pugi::xml_node request, const ConstJsonRef& root)
 {
-    pugi::xml_node donnees = request.append_child("vit:donneesVitale");
-    setAttribute(donnees, "niveau", "01.00");
-    setAttribute(donnees.append_child("vit:carte"), "nature", input::requiredText(root, "MedicoAdmin", "Type_carte"));
-
-    pugi::xml_node contrat = donnees.append_child("vit:contratAMO");
-    pugi::xml_node matricule = contrat.append_child("vit:matriculeAssure");
-    setAttribute(matricule, "cle", input::requiredText(root, "Assure", "Cle"));
-    matricule.text().set(input::requiredText(root, "Assure", "NSS").c_str());
-    pugi::xml_node organisme = contrat.append_child("vit:organismeAMO");
-    setAttribute(organisme, "codeCaisse", input::requiredText(root, "MedicoAdmin", "Organisme"));
-    setAttribute(organisme, "codeRegime", input::requiredText(root, "MedicoAdmin", "Regime"));
-    setAttribute(organisme, "codeCentre", input::requiredText(root, "MedicoAdmin", "Centre"));
+    pugi::xml_node donnees = appendDonneesVitale(request, "vit:");
+    setInputAttributes(donnees.append_child("vit:carte"), root, {{"nature", "MedicoAdmin", "Type_carte", Required}});
+    appendContratAmo(donnees, "vit:", root);
 
     pugi::xml_node beneficiaire = donnees.append_child("vit:beneficiaire");
-    setAttribute(beneficiaire, "porteur", input::requiredText(root, "Beneficiaire", "Porteur"));
-    pugi::xml_node identite = beneficiaire.append_child("vit:identite");
-    if (input::has(root, "Beneficiaire", "Numero_individuel")) {
-        pugi::xml_node nir = identite.append_child("vit:NIRcertifie");
-        setAttribute(nir, "cle", input::requiredText(root, "Beneficiaire", "Cle_individuel"));
-        setOptionalAttribute(nir, "dateCertification", input::optionalText(root, "Beneficiaire", "Date_individuel"));
-        nir.text().set(input::requiredText(root, "Beneficiaire", "Numero_individuel").c_str());
-    }
-    pugi::xml_node nom = identite.append_child("vit:nomDetaille");
-    setAttribute(nom, "prenom", input::requiredText(root, "Beneficiaire", "Prenom"));
-    setAttribute(nom, "nomUsuel", input::requiredText(root, "Beneficiaire", "Nom"));
-    setOptionalAttribute(nom, "nomFamille", input::optionalText(root, "Beneficiaire", "Nom_naissance"));
-    pugi::xml_node naissance = identite.append_child("vit:dateNaissance");
-    setAttribute(naissance, "rang", input::requiredText(root, "Beneficiaire", "Rang"));
-    naissance.text().set(input::requiredText(root, "Beneficiaire", "Date_naissance").c_str());
+    setInputAttributes(beneficiaire, root, {{"porteur", "Beneficiaire", "Porteur", Required}});
+    appendIdentite(beneficiaire, "vit:", root,
+                   {{"cle", "Beneficiaire", "Cle_individuel", Required},
+                    {"dateCertification", "Beneficiaire", "Date_individuel", Optional}},
+                   {{"prenom", "Beneficiaire", "Prenom", Required},
+                    {"nomUsuel", "Beneficiaire", "Nom", Required},
+                    {"nomFamille", "Beneficiaire", "Nom_naissance", Optional}});
 }
 
-void appendDonneesCps(pugi::xml_node request, const ConstJsonRef& root)
+// The doctor; cps:situationExercice is a child of cps:porteur.
+void appendDoctor(pugi::xml_node request, const ConstJsonRef& root)
 {
-    pugi::xml_node donnees = request.append_child("cps:donneesCPS");
-    setAttribute(donnees, "niveau", "01.00");
-    pugi::xml_node porteur = donnees.append_child("cps:porteur");
-    setAttribute(porteur, "nomPatronymique", input::requiredText(root, "PS", "Nom"));
-    setAttribute(porteur, "prenomUsuel", input::requiredText(root, "PS", "Prenom"));
-    pugi::xml_node identifiant = porteur.append_child("cps:situationExercice")
+    pugi::xml_node identifiant = appendPorteurCps(request, root)
+                                     .append_child("cps:situationExercice")
                                      .append_child("cps:situationFacturation")
                                      .append_child("cps:identifiantFacturation");
-    setAttribute(identifiant, "cle", input::requiredText(root, "PS", "Cle"));
+    setInputAttributes(identifiant, root, {{"cle", "PS", "Cle", Required}});
     identifiant.text().set(input::requiredText(root, "PS", "Numero").c_str());
 }
 
 } // namespace
 
-DMT::DMT(Collaborators collaborators) : Common(std::move(collaborators))
-{
-    serviceName = "DMT";
-    action = "urn:MT:2.1.0:TeledeclarerMT";
-    withContexteBAM = true;
-}
-
-void DMT::declareNamespaces(pugi::xml_node envelope)
-{
-    Common::declareNamespaces(envelope);
-    declareNamespace(envelope, "cps", ns::kDonneesCps);
-    declareNamespace(envelope, "vit", ns::kDonneesVitale);
-    declareNamespace(envelope, "dec", ns::kDeclarationMedecinTraitant);
-}
-
-void DMT::buildBody(pugi::xml_node body)
+void appendTeledeclarerMT(pugi::xml_node body, const BodyInput& in)
 {
     pugi::xml_node request = body.append_child("dec:TeledeclarerMT");
-    appendDonneesVitale(request, root());
-    appendDonneesCps(request, root());
+    appendPatient(request, in.root);
+    appendDoctor(request, in.root);
 }
 
 } // namespace teleservice

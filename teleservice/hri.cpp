@@ -1,7 +1,8 @@
-#include "teleservice/hri.h"
+// HRI: a patient's history of reimbursed care over a period (ConsulterHistorique).
 
+#include "teleservice/bodies.h"
+#include "teleservice/card_data.h"
 #include "teleservice/input.h"
-#include "teleservice/namespaces.h"
 #include "teleservice/xml_tree.h"
 #include "utils/time.h"
 
@@ -39,75 +40,38 @@ void appendRequetePersonne(pugi::xml_node request, const ConstJsonRef& root, con
     appendText(validite, "curmed:Fin", input::requiredText(root, "Extras", "Fin_Periode"));
 }
 
-void appendDonneesVitale(pugi::xml_node request, const ConstJsonRef& root)
+void appendPatient(pugi::xml_node request, const ConstJsonRef& root)
 {
-    pugi::xml_node donnees = request.append_child("vitale:donneesVitale");
-    setAttribute(donnees, "niveau", "01.00");
-    pugi::xml_node contrat = donnees.append_child("vitale:contratAMO");
-    pugi::xml_node matricule = contrat.append_child("vitale:matriculeAssure");
-    setAttribute(matricule, "cle", input::requiredText(root, "Assure", "Cle"));
-    matricule.text().set(input::requiredText(root, "Assure", "NSS").c_str());
-    pugi::xml_node organisme = contrat.append_child("vitale:organismeAMO");
-    setAttribute(organisme, "codeCaisse", input::requiredText(root, "MedicoAdmin", "Organisme"));
-    setAttribute(organisme, "codeRegime", input::requiredText(root, "MedicoAdmin", "Regime"));
-    setAttribute(organisme, "codeCentre", input::requiredText(root, "MedicoAdmin", "Centre"));
-
-    pugi::xml_node identite = donnees.append_child("vitale:beneficiaire").append_child("vitale:identite");
-    if (input::has(root, "Beneficiaire", "Numero_individuel")) {
-        pugi::xml_node nir = identite.append_child("vitale:NIRcertifie");
-        setAttribute(nir, "dateCertification", input::requiredText(root, "Beneficiaire", "Date_individuel"));
-        setAttribute(nir, "cle", input::requiredText(root, "Beneficiaire", "Cle_individuel"));
-        nir.text().set(input::requiredText(root, "Beneficiaire", "Numero_individuel").c_str());
-    }
-    // Written even without any attribute. "Nom_naisance" is the key's spelling for this service.
-    pugi::xml_node nom = identite.append_child("vitale:nomDetaille");
-    setOptionalAttribute(nom, "prenom", input::optionalText(root, "Beneficiaire", "Prenom"));
-    setOptionalAttribute(nom, "nomUsuel", input::optionalText(root, "Beneficiaire", "Nom"));
-    setOptionalAttribute(nom, "nomFamille", input::optionalText(root, "Beneficiaire", "Nom_naisance"));
-    pugi::xml_node naissance = identite.append_child("vitale:dateNaissance");
-    setAttribute(naissance, "rang", input::requiredText(root, "Beneficiaire", "Rang"));
-    naissance.text().set(input::requiredText(root, "Beneficiaire", "Date_naissance").c_str());
+    pugi::xml_node donnees = appendDonneesVitale(request, "vitale:");
+    appendContratAmo(donnees, "vitale:", root);
+    // "vitale:nomDetaille" is written even without any attribute. "Nom_naisance" is the key's spelling for
+    // this service.
+    appendIdentite(donnees.append_child("vitale:beneficiaire"), "vitale:", root,
+                   {{"dateCertification", "Beneficiaire", "Date_individuel", Required},
+                    {"cle", "Beneficiaire", "Cle_individuel", Required}},
+                   {{"prenom", "Beneficiaire", "Prenom", Optional},
+                    {"nomUsuel", "Beneficiaire", "Nom", Optional},
+                    {"nomFamille", "Beneficiaire", "Nom_naisance", Optional}});
 }
 
-void appendDonneesCps(pugi::xml_node request, const ConstJsonRef& root)
+void appendDoctor(pugi::xml_node request, const ConstJsonRef& root)
 {
-    pugi::xml_node donnees = request.append_child("cps:donneesCPS");
-    setAttribute(donnees, "niveau", "01.00");
-    pugi::xml_node porteur = donnees.append_child("cps:porteur");
-    setAttribute(porteur, "nomPatronymique", input::requiredText(root, "PS", "Nom"));
-    setAttribute(porteur, "prenomUsuel", input::requiredText(root, "PS", "Prenom"));
-    pugi::xml_node identifiant =
-        porteur.append_child("cps:caracteristiquesNationales").append_child("cps:identifiantNational");
-    setAttribute(identifiant, "type", input::requiredText(root, "PS", "Type_identifiant"));
+    pugi::xml_node identifiant = appendPorteurCps(request, root)
+                                     .append_child("cps:caracteristiquesNationales")
+                                     .append_child("cps:identifiantNational");
+    setInputAttributes(identifiant, root, {{"type", "PS", "Type_identifiant", Required}});
     identifiant.text().set(input::requiredText(root, "PS", "Identifiant_national").c_str());
 }
 
 } // namespace
 
-HRI::HRI(Collaborators collaborators) : Common(std::move(collaborators))
-{
-    serviceName = "HRI";
-    action = "urn:HR:1.1.0:ConsulterHistorique";
-    withContexteBAM = true;
-}
-
-void HRI::declareNamespaces(pugi::xml_node envelope)
-{
-    Common::declareNamespaces(envelope);
-    declareNamespace(envelope, "xsi", ns::kSchemaInstance);
-    declareNamespace(envelope, "hr", ns::kHistoriqueHr5);
-    declareNamespace(envelope, "curmed", ns::kRequeteExp00);
-    declareNamespace(envelope, "cps", ns::kDonneesCps);
-    declareNamespace(envelope, "vitale", ns::kDonneesVitale);
-    declareNamespace(envelope, "env", ns::kSoapEnvelope);
-}
-
-void HRI::buildBody(pugi::xml_node body)
+// The request's date is the day of this build, in UTC.
+void appendConsulterHistorique(pugi::xml_node body, const BodyInput& in)
 {
     pugi::xml_node request = body.append_child("hr:ConsulterHistorique");
-    appendRequetePersonne(request, root(), utils::utcStamp("%F", currentTime()));
-    appendDonneesVitale(request, root());
-    appendDonneesCps(request, root());
+    appendRequetePersonne(request, in.root, utils::utcStamp("%F", in.now));
+    appendPatient(request, in.root);
+    appendDoctor(request, in.root);
 }
 
 } // namespace teleservice

@@ -1,18 +1,18 @@
 #include "teleservice/request.h"
 
 #include "log/logger.h"
-#include "teleservice/factory.h"
+#include "teleservice/envelope.h"
+#include "teleservice/selection.h"
 
 namespace teleservice {
 
 Request buildRequest(const utils::json::JsonAbstract& input, const Collaborators& collaborators)
 {
     Request request;
-    request.type = readTeleserviceType(input);
-    const auto service = createTeleservice(request.type, collaborators);
-    service->setInput(input);
+    request.service = &selectTeleservice(readTeleserviceType(input));
+    const Envelope envelope(*request.service, input, collaborators);
     logger::info("Construction du SOAP");
-    request.envelope = service->buildEnvelope();
+    request.envelope = envelope.build();
     return request;
 }
 

@@ -3,6 +3,7 @@
 // posted (command 5). Nothing here sends anything.
 
 #include "teleservice/collaborators.h"
+#include "teleservice/service.h"
 #include "utils/json/json.h"
 
 #include <string>
@@ -10,8 +11,8 @@
 namespace teleservice {
 
 struct Request {
-    std::string type;     // "Extras" / "Kavo": the service, the dump folder's name
-    std::string envelope; // the whole SOAP request
+    const Service* service = nullptr; // the row "Extras" / "Kavo" names
+    std::string envelope;             // the whole SOAP request
 };
 
 // Chooses the service, hands it the input and builds its envelope, signed with the card and, when asked,

@@ -1,7 +1,6 @@
 #include "transport/dump_files.h"
 
 #include "log/logger.h"
-#include "transport/state.h"
 #include "utils/file.h"
 #include "utils/time.h"
 
@@ -42,20 +41,19 @@ void DumpFiles::write(std::string_view suffix, std::string_view text) const
         logger::info("Write file: {}", utils::pathToUtf8(path));
 }
 
-void prepareDumpFolder(const std::string& service)
+std::string prepareDumpFolder(const std::string& service)
 {
     const auto folder = logFolder();
     if (folder.empty() || !std::filesystem::exists(folder))
-        return;
+        return {};
     const auto serviceFolder = folder / utils::pathFromUtf8(service);
     if (!std::filesystem::exists(serviceFolder))
         std::filesystem::create_directories(serviceFolder);
-    transportState().dumpSubFolder = service;
+    return service;
 }
 
-std::filesystem::path dumpFolder()
+std::filesystem::path dumpFolder(const std::string& subFolder)
 {
-    const std::string& subFolder = transportState().dumpSubFolder;
     const auto folder = logFolder();
     if (subFolder.empty() || folder.empty())
         return {};

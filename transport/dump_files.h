@@ -29,12 +29,13 @@ private:
 };
 
 // Command 5 names the sub-folder after the teleservice before sending: when the log folder exists, the
-// sub-folder is made inside it (with its parents) and dump files go there from then on. Without a log
-// folder nothing changes. Throws std::filesystem::filesystem_error ("exists", "create_directories").
-void prepareDumpFolder(const std::string& service);
+// sub-folder is made inside it (with its parents) and answered, for the request to carry. Without a log
+// folder it answers the empty text: no dump files. Throws std::filesystem::filesystem_error ("exists",
+// "create_directories").
+std::string prepareDumpFolder(const std::string& service);
 
-// Where the dump files of the next request go: the log folder, then the sub-folder; empty while either
-// is unknown.
-std::filesystem::path dumpFolder();
+// Where a request's dump files go: the log folder, then the request's sub-folder; empty while either is
+// unknown.
+std::filesystem::path dumpFolder(const std::string& subFolder);
 
 } // namespace transport

@@ -41,7 +41,7 @@ core::SoapAnswer CurlHttpTransport::postSoap(const core::SoapRequest& request)
     logger::info("Envoi du SOAP");
     core::SoapAnswer answer;
     answer.requested = core::now();
-    client.perform(request.mutualTls, dumpFolder(), transportState().limits);
+    client.perform(request.mutualTls, dumpFolder(request.dumpFolder), transportState().limits);
     answer.answered = core::now();
     answer.status = client.status();
     answer.headers = client.headerText();

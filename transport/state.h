@@ -1,6 +1,6 @@
 #pragma once
 // The transport layer's piece of the process-wide state (core/process.h): the SOAP client and its
-// handle, the dump-file sub-folder, the CA chain check the client runs before it trusts its CA file
+// handle, the CA chain check the client runs before it trusts its CA file
 // (installed at start-up by the plug-in, which knows the certificates layer, with what that check
 // remembers of its last failed download), and the limits of every exchange.
 
@@ -8,13 +8,10 @@
 #include "transport/limits.h"
 #include "transport/soap_http_client.h"
 
-#include <string>
-
 namespace transport {
 
 struct TransportState {
     SoapHttpClient client;
-    std::string dumpSubFolder; // empty until command 5 names one: no dump files
     CaChainCheck caChainCheck;
     CurlCalls curl = CurlCalls::library();
     Limits limits; // of the requests and downloads; tests shorten them

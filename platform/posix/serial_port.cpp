@@ -13,11 +13,9 @@
 
 namespace platform {
 
-namespace posix {
-
-SerialSystem systemSerialCalls()
+std::shared_ptr<SerialSystem> systemSerialCalls()
 {
-    return {
+    return std::make_shared<SerialSystem>(SerialSystem{
         [](const char* path, int flags) { return ::open(path, flags); },
         ::close,
         ::flock,
@@ -27,20 +25,10 @@ SerialSystem systemSerialCalls()
         ::tcflush,
         ::poll,
         ::read,
-    };
+    });
 }
-
-SerialSystem& serialSystem()
-{
-    static SerialSystem calls = systemSerialCalls();
-    return calls;
-}
-
-} // namespace posix
 
 namespace {
-
-using posix::serialSystem;
 
 std::string failureText(const char* call, int error)
 {
@@ -76,7 +64,7 @@ int pollTimeout(std::chrono::steady_clock::time_point deadline)
 SerialOpenResult SerialPort::open(const std::string& name)
 {
     close();
-    auto& system = serialSystem();
+    const SerialSystem& system = *calls_;
     // Non-blocking, so that a port waiting for its carrier does not hold the open.
     const int fd = system.open(name.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
@@ -115,7 +103,7 @@ SerialRead SerialPort::readByte(std::chrono::milliseconds timeout, unsigned char
 {
     if (!isOpen())
         return SerialRead::Failed;
-    auto& system = serialSystem();
+    const SerialSystem& system = *calls_;
     const int fd = static_cast<int>(handle_);
     const auto deadline = std::chrono::steady_clock::now() + std::max(timeout, std::chrono::milliseconds(0));
     for (;;) {
@@ -144,7 +132,7 @@ void SerialPort::close() noexcept
 {
     if (!isOpen())
         return;
-    auto& system = serialSystem();
+    const SerialSystem& system = *calls_;
     const int fd = static_cast<int>(handle_);
     system.ioctl(fd, TIOCNXCL, nullptr);
     system.close(fd);

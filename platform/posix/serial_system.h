@@ -1,11 +1,13 @@
 #pragma once
-// The system calls of the serial port, in one table a test can change to make one of them fail.
+// The POSIX calls of the serial port (platform/serial_system.h).
+
+#include "platform/serial_system.h"
 
 #include <poll.h>
 #include <sys/types.h>
 #include <termios.h>
 
-namespace platform::posix {
+namespace platform {
 
 struct SerialSystem {
     int (*open)(const char* path, int flags);
@@ -19,8 +21,4 @@ struct SerialSystem {
     ssize_t (*read)(int fd, void* buffer, size_t size);
 };
 
-// The table every port uses; the system's calls until a test changes them.
-SerialSystem& serialSystem();
-SerialSystem systemSerialCalls();
-
-} // namespace platform::posix
+} // namespace platform

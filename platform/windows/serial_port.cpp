@@ -1,5 +1,6 @@
 #include "platform/serial_port.h"
 
+#include "platform/windows/serial_system.h"
 #include "platform/windows/text.h"
 
 #include <windows.h>
@@ -22,7 +23,7 @@ std::string failureText(const char* call, DWORD error)
 }
 
 // Every read waits at most `readTotal` milliseconds for its bytes.
-bool setReadTimeout(HANDLE port, DWORD readTotal)
+bool setReadTimeout(const SerialSystem& system, HANDLE port, DWORD readTotal)
 {
     COMMTIMEOUTS timeouts{};
     timeouts.ReadIntervalTimeout = 0;
@@ -30,7 +31,7 @@ bool setReadTimeout(HANDLE port, DWORD readTotal)
     timeouts.ReadTotalTimeoutConstant = readTotal;
     timeouts.WriteTotalTimeoutMultiplier = 0;
     timeouts.WriteTotalTimeoutConstant = kWriteTimeout;
-    return SetCommTimeouts(port, &timeouts) != 0;
+    return system.setCommTimeouts(port, &timeouts) != 0;
 }
 
 // 9600 baud, 8N1, no flow control, DTR and RTS on; the binary flag stays as the driver has it.
@@ -51,31 +52,38 @@ void configure(DCB& dcb)
 
 } // namespace
 
+std::shared_ptr<SerialSystem> systemSerialCalls()
+{
+    return std::make_shared<SerialSystem>(SerialSystem{CreateFileW, SetupComm, GetCommState, SetCommState,
+                                                       SetCommTimeouts, PurgeComm, ReadFile, CloseHandle});
+}
+
 SerialOpenResult SerialPort::open(const std::string& name)
 {
     close();
-    HANDLE port =
-        CreateFileW(windows::widen(name).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    const SerialSystem& system = *calls_;
+    HANDLE port = system.createFile(windows::widen(name).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                    OPEN_EXISTING, 0, nullptr);
     if (port == INVALID_HANDLE_VALUE)
         return {kSerialCannotOpen, failureText("CreateFile", GetLastError())};
     handle_ = reinterpret_cast<std::intptr_t>(port);
 
-    SetupComm(port, kDriverBufferSize, kDriverBufferSize);
+    system.setupComm(port, kDriverBufferSize, kDriverBufferSize);
     DCB dcb{};
     dcb.DCBlength = sizeof dcb;
-    if (!GetCommState(port, &dcb)) {
+    if (!system.getCommState(port, &dcb)) {
         const DWORD error = GetLastError();
         close();
         return {kSerialStateUnreadable + static_cast<std::int32_t>(error), failureText("GetCommState", error)};
     }
     configure(dcb);
-    if (!SetCommState(port, &dcb)) {
+    if (!system.setCommState(port, &dcb)) {
         const DWORD error = GetLastError();
         close();
         return {kSerialStateRefused + static_cast<std::int32_t>(error), failureText("SetCommState", error)};
     }
-    setReadTimeout(port, kReadTimeoutAfterOpening);
-    PurgeComm(port, PURGE_TXCLEAR | PURGE_RXCLEAR);
+    setReadTimeout(system, port, kReadTimeoutAfterOpening);
+    system.purgeComm(port, PURGE_TXCLEAR | PURGE_RXCLEAR);
     return {};
 }
 
@@ -83,13 +91,14 @@ SerialRead SerialPort::readByte(std::chrono::milliseconds timeout, unsigned char
 {
     if (!isOpen())
         return SerialRead::Failed;
+    const SerialSystem& system = *calls_;
     HANDLE port = handleOf(handle_);
     // MAXDWORD has a meaning of its own in the time-outs.
     const auto total = std::clamp<std::chrono::milliseconds::rep>(timeout.count(), 0, MAXDWORD - 1);
-    if (!setReadTimeout(port, static_cast<DWORD>(total)))
+    if (!setReadTimeout(system, port, static_cast<DWORD>(total)))
         return SerialRead::Failed;
     DWORD count = 0;
-    if (!ReadFile(port, &byte, 1, &count, nullptr))
+    if (!system.readFile(port, &byte, 1, &count, nullptr))
         return SerialRead::Failed;
     return count == 1 ? SerialRead::Byte : SerialRead::Nothing;
 }
@@ -98,7 +107,7 @@ void SerialPort::close() noexcept
 {
     if (!isOpen())
         return;
-    CloseHandle(handleOf(handle_));
+    calls_->closeHandle(handleOf(handle_));
     handle_ = kClosed;
 }
 

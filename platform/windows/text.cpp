@@ -57,4 +57,17 @@ std::string narrowFileName(const std::filesystem::path& path)
     return fromWide(CP_ACP, shortName, &lossy);
 }
 
+std::optional<std::string> systemMessage(unsigned long code)
+{
+    wchar_t* text = nullptr;
+    const DWORD length =
+        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    if (length == 0 || !text)
+        return std::nullopt;
+    std::wstring wide(text, length);
+    LocalFree(text);
+    return narrow(wide);
+}
+
 } // namespace platform::windows

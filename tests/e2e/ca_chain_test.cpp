@@ -1,6 +1,7 @@
 // The CA chain at start-up and before a request, through the host harness: the local insurer's
 // publication server (sim/insurer) serves the chains, the plug-in's copy holds what was installed before.
 
+#include "tests/support/case_names.h"
 #include "tests/support/host_session.h"
 #include "tests/support/insurer.h"
 #include "tests/support/texts.h"
@@ -125,7 +126,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"expired_publication", InsurerBundle::Chain::expired, true, "expired", kNothingVerified, 2},
         RefusedCase{"error_pages", InsurerBundle::Chain::expired, true, "errorpage", kNothingVerified, 2},
         RefusedCase{"no_anchor", InsurerBundle::Chain::none, false, "valid", kNoAnchor, 0}),
-    [](const auto& info) { return info.param.name; });
+    caseName);
 
 TEST_F(CaChain, ChainUnderAnUnknownRootIsLeftOutBesideAGoodOne)
 {
@@ -207,7 +208,7 @@ TEST_P(OversizedPublication, IsRefused)
 }
 
 INSTANTIATE_TEST_SUITE_P(Bodies, OversizedPublication, ::testing::Values("oversized", "endless"),
-                         [](const auto& info) { return std::string(info.param); });
+                         caseName);
 
 // What goes into the CA file are the authorities, each once, however often the server repeats them and
 // whatever else it adds.

@@ -1,6 +1,7 @@
 // The plug-in with a card library that fails on purpose (the fault-injecting PKCS#11 module beside the
 // plug-in under the card library's name): every card error reaches the host as its French message and code.
 
+#include "tests/support/case_names.h"
 #include "tests/support/host_session.h"
 #include "tests/support/test_card.h"
 #include "tests/support/test_certificates.h"
@@ -12,13 +13,7 @@
 
 namespace {
 
-// A failing case is named, not dumped byte by byte.
-template <typename Case>
-    requires requires(const Case& c) { c.name; }
-void PrintTo(const Case& c, std::ostream* out)
-{
-    *out << c.name;
-}
+using testing_support::PrintTo;
 
 using namespace testing_support;
 
@@ -96,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(
         PinCheckCase{"slot_list_fails", cardScenario(R"({"C_GetSlotList": "0x32"})"),
                      errorText("Le périphérique de lecture CPS a été débranché", 50)},
         PinCheckCase{"success_with_high_bits", cardScenario(R"({"C_GetSlotList": "0x10000", "C_GetSessionInfo": "0x10000"})"), "0"}),
-    [](const auto& info) { return info.param.name; });
+    caseName);
 
 INSTANTIATE_TEST_SUITE_P(
     OpenSession, CardFaults,
@@ -109,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    errorText("La session CPS est invalide", 179)},
                       PinCheckCase{"session_closed", cardScenario(R"({"C_GetSessionInfo": "0xB0"})"),
                                    errorText("La session CPS est fermée", 176)}),
-    [](const auto& info) { return info.param.name; });
+    caseName);
 
 INSTANTIATE_TEST_SUITE_P(
     Login, CardFaults,
@@ -134,7 +129,7 @@ INSTANTIATE_TEST_SUITE_P(
                      errorText("Une erreur est survenue lors de la connexion au lecteur CPS", 48)},
         PinCheckCase{"already_logged_in", cardScenario(R"({"C_Login": "0x100"})"), "0"},
         PinCheckCase{"success_with_high_bits", cardScenario(R"({"C_Login": "0x10000"})"), "0"}),
-    [](const auto& info) { return info.param.name; });
+    caseName);
 
 INSTANTIATE_TEST_SUITE_P(
     Readers, CardFaults,
@@ -148,7 +143,7 @@ INSTANTIATE_TEST_SUITE_P(
                      errorText("Ressource lecteur inexistante ou innacessible.", 0)},
         PinCheckCase{"token_unreadable", R"({"slots": [{"token": {"label": "CPS3"}, "rv": {"C_GetTokenInfo": "0x30"}}]})",
                      errorText("Ressource lecteur inexistante ou innacessible.", 0)}),
-    [](const auto& info) { return info.param.name; });
+    caseName);
 
 struct ChoiceCase {
     const char* name;
@@ -183,7 +178,7 @@ INSTANTIATE_TEST_SUITE_P(
                    R"([{"description": "Lecteur A", "token": {"label": "CPS3 A"}, "rv": {"C_GetTokenInfo": "0x30"}},
                        {"description": "Lecteur B", "token": {"label": "CPS3 B"}}])",
                    "(2) Lecteur B"}),
-    [](const auto& info) { return info.param.name; });
+    caseName);
 
 TEST_F(FaultyCard, UnreadableReaderIsSkippedWithAWarning)
 {
@@ -301,7 +296,7 @@ INSTANTIATE_TEST_SUITE_P(
                       R"({"result":[],"status":"warn","warn":"Objet vide ou non trouvé"})"},
         SearchFailure{"opening_fails", R"({"C_OpenSession": "0x30"})",
                       R"({"error":"Impossible d'ouvrir une session cryptolib.","status":"error"})"}),
-    [](const auto& info) { return info.param.name; });
+    caseName);
 
 } // namespace
 
@@ -372,7 +367,7 @@ INSTANTIATE_TEST_SUITE_P(
         AssertionFault{"no_signature_key",
                        [] { return signatureCertificate() + R"(, {"class": "private_key", "label": "CPS_PRIV_AUT"})"; },
                        errorText("Signature impossible : aucune clé trouvée.", 0)}),
-    [](const auto& info) { return info.param.name; });
+    caseName);
 
 // The card signs, but its bytes are no signature of its certificate's key: the plug-in's own check stops
 // the assertion before it leaves, and says why.

@@ -2,6 +2,7 @@
 // (command 1), the guard of the signing commands, the card session (commands 6 and 7), the card's data
 // objects (command 27), and the code never showing in the log or an answer.
 
+#include "tests/support/case_names.h"
 #include "tests/support/expected_file.h"
 #include "tests/support/host_session.h"
 #include "tests/support/test_card.h"
@@ -15,13 +16,7 @@
 
 namespace {
 
-// A failing case is named, not dumped byte by byte.
-template <typename Case>
-    requires requires(const Case& c) { c.name; }
-void PrintTo(const Case& c, std::ostream* out)
-{
-    *out << c.name;
-}
+using testing_support::PrintTo;
 
 using namespace testing_support;
 
@@ -111,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
         StoreCase{"five_digits", "12345", errorText("Code CPS non valide : nombre de caractère incorrecte.", -1)},
         // The empty text is no failure: it forgets the code with a warning and answers the empty text.
         StoreCase{"empty_forgets", "", ""}),
-    [](const auto& info) { return info.param.name; });
+    caseName);
 
 TEST_F(Card, EmptyCodeWarnsThatThereIsABetterWay)
 {

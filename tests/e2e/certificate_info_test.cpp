@@ -1,5 +1,6 @@
 // Command 28 through the host harness: describing certificate files.
 
+#include "tests/support/case_names.h"
 #include "tests/support/expected_file.h"
 #include "tests/support/host_session.h"
 #include "tests/support/test_certificates.h"
@@ -161,7 +162,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureCase{"named_pipe_nobody_writes", "file:{files}/pipe.pem", "Not a regular file"},
                       FailureCase{"larger_than_a_certificate", "file:{files}/huge.pem",
                                   "File too large for a certificate (more than 1 MiB)"}),
-    [](const auto& info) { return info.param.name; });
+    caseName);
 
 TEST_F(CertificateInfo, AnswersAreWrittenByTheJsonLibrary)
 {

@@ -1,6 +1,7 @@
 // Command 31 as the host runs it: the plug-in reads a virtual apCV card (apcv-card) through pcscd and
 // the vpcd reader driver, each test with a pcscd of its own.
 
+#include "tests/support/case_names.h"
 #include "tests/support/host_runner.h"
 #include "tests/support/texts.h"
 #include "tests/support/virtual_reader.h"
@@ -293,7 +294,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // Asked for 255 bytes it names one, then gives the file a byte per read.
                       EndlessCase{"one_byte_at_a_time",
                                   R"("read_binary": [{"offset": 0, "expected": 255, "response": "6C01"}])", "509"}),
-    [](const auto& info) { return info.param.name; });
+    caseName);
 
 struct RefusalCase {
     const char* name;
@@ -319,7 +320,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   "READ BINARY échoué à offset 0: SW=69 82"},
                       RefusalCase{"response_without_status", R"({"select_application": "90"})",
                                   "SELECT APPLICATION échoué: réponse trop courte (1 octet)"}),
-    [](const auto& info) { return info.param.name; });
+    caseName);
 
 TEST_F(Contactless, AnUnknownReaderIsAnError)
 {

@@ -3,6 +3,7 @@
 // recomputes its digest and canonical SignedInfo, OpenSSL checks the card's signature, and its content is
 // read back.
 
+#include "tests/support/case_names.h"
 #include "tests/support/expected_file.h"
 #include "tests/support/host_session.h"
 #include "tests/support/test_card.h"
@@ -18,13 +19,7 @@
 
 namespace {
 
-// A failing case is named, not dumped byte by byte.
-template <typename Case>
-    requires requires(const Case& c) { c.name; }
-void PrintTo(const Case& c, std::ostream* out)
-{
-    *out << c.name;
-}
+using testing_support::PrintTo;
 
 using namespace testing_support;
 
@@ -184,7 +179,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SignedCase{"template_with_prefix_then_vitale_assertion", call(14, kTemplate, kVitaleAssertion),
                                  kVitaleAnswered},
                       SignedCase{"template_without_issuer", call(14, kTemplateWithoutIssuer, ""), ""}),
-    [](const auto& info) { return info.param.name; });
+    caseName);
 
 struct AnswerFile {
     const char* name;
@@ -209,7 +204,7 @@ INSTANTIATE_TEST_SUITE_P(Commands, WholeAnswer,
                                            AnswerFile{"template_then_vitale_assertion",
                                                       call(14, kTemplate, kVitaleAssertion),
                                                       "card_assertion_command14.xml"}),
-                         [](const auto& info) { return info.param.name; });
+                         caseName);
 
 TEST_F(CardAssertion, OwnAssertionNamesTheCardHolder)
 {

@@ -3,6 +3,7 @@
 // report's forms and exit status, and what the tool must never do (log in, show the code, hang).
 
 #include "tests/support/card_sims.h"
+#include "tests/support/case_names.h"
 #include "tests/support/host_session.h"
 #include "tests/support/insurer.h"
 #include "tests/support/process.h"
@@ -361,7 +362,7 @@ TEST_P(DoctorNotHttps, EndpointFails)
 }
 
 INSTANTIATE_TEST_SUITE_P(Urls, DoctorNotHttps, ::testing::Values("plain_http", "file"),
-                         [](const auto& info) { return std::string(info.param); });
+                         caseName);
 
 TEST_F(Doctor, EndsInTimeWhenTheServerNeverAnswers)
 {

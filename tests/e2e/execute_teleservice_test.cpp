@@ -2,6 +2,7 @@
 // of the nine services is built, signed, posted and accepted; the answer comes back as received, or for HRI
 // as JSON; the exchange is dumped in the sub-folder named after the service.
 
+#include "tests/support/case_names.h"
 #include "tests/support/expected_file.h"
 #include "tests/support/host_session.h"
 #include "tests/support/insurer.h"
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <regex>
 
 namespace {
 
@@ -20,6 +22,7 @@ using namespace testing_support;
 constexpr int kSetCode = 1;
 constexpr int kExecuteTeleservice = 5;
 constexpr int kSetParameter = 9;
+constexpr int kSendSoap = 15;
 
 std::string input(const std::string& service)
 {
@@ -107,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
                               "manquante ou non trouve."},
                       HriCase{"missing_element", "missing_element",
                               "Paramètre XML : Valeur ns3:DetailDePrestation manquante ou non trouve."}),
-    [](const auto& info) { return info.param.name; });
+    caseName);
 
 // A reply cut short that still came whole over HTTP (its length said so) parses up to the cut: converted,
 // it would answer part of the history as all of it.
@@ -170,6 +173,36 @@ TEST_F(ExecuteTeleservice, DumpsTheExchangeInTheServicesFolder)
     EXPECT_TRUE(names[0].starts_with("curl_") && names[0].ends_with("_answer.xml")) << names[0];
     EXPECT_TRUE(names[1].starts_with("curl_") && names[1].ends_with("_request.xml")) << names[1];
     EXPECT_NE(readFile(logFolder() / "IMT" / names[1]).find("urn:MT:3.0.0:LireMT"), std::string::npos);
+}
+
+// The dump folder belongs to command 5's request: a command 15 after it writes no dump file, neither in
+// the service's folder nor anywhere else in the log folder.
+TEST_F(ExecuteTeleservice, ALaterCommand15WritesNoDumpFile)
+{
+    const std::string url = cardInsurer().lpsUrl("tag=" + marker_);
+    const HostResult result =
+        session_.run({call(kSetCode, "", card_.card().pin()), call(kSetParameter, "URL", url),
+                      call(kExecuteTeleservice, input("imt")), call(kSendSoap, "<commande15/>", "{}")});
+    ASSERT_EQ(result.answer(2), answerFile("imt"));
+    ASSERT_EQ(result.json(3)["status"], "ok") << result.answer(3).value_or("(no answer)");
+    ASSERT_EQ(cardInsurer().received(marker_).size(), 2u);
+
+    std::vector<std::string> top;
+    for (const auto& entry : std::filesystem::directory_iterator(logFolder()))
+        top.push_back(entry.path().filename().string());
+    std::sort(top.begin(), top.end());
+    EXPECT_EQ(top, (std::vector<std::string>{"IMT", "logKavoPlug.log"}));
+    std::vector<std::string> dumps;
+    for (const auto& entry : std::filesystem::directory_iterator(logFolder() / "IMT"))
+        dumps.push_back(readFile(entry.path()));
+    ASSERT_EQ(dumps.size(), 2u);
+    for (const std::string& dump : dumps)
+        EXPECT_EQ(dump.find("<commande15/>"), std::string::npos) << "command 15's exchange in the service's folder";
+    const auto lines = session_.log();
+    const std::regex written("INFO : Write file: .*_request\\.xml");
+    EXPECT_EQ(
+        std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return std::regex_match(l, written); }),
+        1);
 }
 
 TEST_F(ExecuteTeleservice, TheCodeNeverLeavesThePlugin)

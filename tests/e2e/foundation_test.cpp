@@ -1,5 +1,6 @@
 // The plug-in frame as the host sees it: start-up, the log, parameters and the harness itself.
 
+#include "tests/support/case_names.h"
 #include "tests/support/host_session.h"
 #include "tests/support/texts.h"
 
@@ -182,6 +183,6 @@ INSTANTIATE_TEST_SUITE_P(
                       BadRun{"plugin_not_loadable", {"--plugin", "/nonexistent/Kavo.4DX", "0"}, ""},
                       BadRun{"script_not_an_array", {"--script", "-"}, "{\"selector\":8}\n"},
                       BadRun{"script_bad_value", {"--script", "-"}, "[8, true]\n"}),
-    [](const auto& info) { return info.param.name; });
+    caseName);
 
 } // namespace

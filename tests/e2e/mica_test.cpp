@@ -2,6 +2,7 @@
 // the Vitale check and the Vitale half of command 14, with the simulated MICA beside a plug-in copy.
 
 #include "tests/support/card_sims.h"
+#include "tests/support/case_names.h"
 #include "tests/support/expected_file.h"
 #include "tests/support/host_session.h"
 #include "tests/support/texts.h"
@@ -133,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(
                     R"({"MICA_Terminer": 41250})",
                     {"INFO : MICA: Appel à MICA_Init.", "INFO :     => OK."},
                     {"MICA_Terminer", "MICA_Init reserved=null"}}),
-    [](const auto& info) { return info.param.name; });
+    caseName);
 
 TEST_F(Mica, AStartUpFailureDoesNotStopThePlugin)
 {
@@ -170,7 +171,7 @@ INSTANTIATE_TEST_SUITE_P(
                     R"(err:{"message":"L'erreur - Le paramètre de retour de la version n'est pas de la forme XX.YY.ZZ - à eu lieu lors de la lecture de version du composant MICA :"})"},
         VersionCase{"bad_parameter", 41251,
                     R"(err:{"message":"L'erreur - Paramètre version - à eu lieu lors de la lecture de version du composant MICA :"})"}),
-    [](const auto& info) { return info.param.name; });
+    caseName);
 
 TEST_F(Mica, AMissingEntryPointAnswersLikeAMissingLibrary)
 {
@@ -266,7 +267,7 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"code_a00e_is_mica", "123456789012", 0xA00E, "error", "Erreur PCSC: Mica (0xa00e)", 0xA00E},
         CheckCase{"code_b000_is_success", "123456789012", 0xB000, "ok", "", 0},
         CheckCase{"code_ffff_is_success", "123456789012", 0xFFFF, "ok", "", 0}),
-    [](const auto& info) { return info.param.name; });
+    caseName);
 
 TEST_F(Mica, CheckReportsAnAbsentAndAnUnknownCard)
 {

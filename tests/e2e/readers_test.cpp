@@ -2,6 +2,7 @@
 // reader list and the reader assignment, through the simulated reader library.
 
 #include "tests/support/card_sims.h"
+#include "tests/support/case_names.h"
 #include "tests/support/host_session.h"
 
 #include <gtest/gtest.h>
@@ -230,7 +231,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LibraryTextCase{"control_characters", R"("x\u0001y\u001fz\tw")", "x\x01y\x1fz\tw"},
                       LibraryTextCase{"accented_letters", R"("Libell\u00e9 M\u00fcller")",
                                       "Libell\xc3\xa9 M\xc3\xbcller"}),
-    [](const auto& info) { return info.param.name; });
+    caseName);
 
 // The time-out of insertion and removal comes from the parameter "apilec_Timeout".
 struct TimeoutCase {
@@ -270,7 +271,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TimeoutCase{"not_numeric", "abc", std::nullopt, R"(err:{"message":"invalid stoi argument"})"},
                       TimeoutCase{"too_large", "99999999999", std::nullopt,
                                   R"(err:{"message":"stoi argument out of range"})"}),
-    [](const auto& info) { return info.param.name; });
+    caseName);
 
 TEST_F(ReaderCommands, ListsTheReadersWithTheirTypes)
 {
@@ -415,7 +416,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {"PCSC Vitale", "PCSC CPS"},
                    {"INFO : Aucun lecteur Vitale specifié.", "INFO : Lecteur Vitale PCSC trouvé : PCSC Vitale.",
                     "INFO : Aucun lecteur CPS specifié.", "INFO : Lecteur CPS PCSC trouvé : PCSC CPS."}}),
-    [](const auto& info) { return info.param.name; });
+    caseName);
 
 TEST(ReaderLibrary, StartUpLogsTheLibraryBesideThePlugin)
 {

@@ -3,6 +3,8 @@
 // the TLS fallback, the log of the exchange, and command 3 between two requests. The plug-in's copy holds
 // the test PKI's chain, so that start-up downloads nothing and the insurer's certificate verifies.
 
+#include "tests/support/case_names.h"
+#include "tests/support/expected_file.h"
 #include "tests/support/host_session.h"
 #include "tests/support/insurer.h"
 #include "tests/support/texts.h"
@@ -135,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(Answers, SendSoapAnswer,
                                                       "hri/minimal", "200"},
                                            AnswerCase{"fault_with_500", "answer=fault&status=500", "fault", "500"},
                                            AnswerCase{"other_service", "answer=imt", "imt", "200"}),
-                         [](const auto& info) { return info.param.name; });
+                         caseName);
 
 // Without command 5 no dump folder is named: a request writes no dump file, even for a broken answer.
 TEST_F(SendSoap, WritesNoDumpFileBeforeAnyTeleservice)
@@ -231,56 +233,39 @@ INSTANTIATE_TEST_SUITE_P(
                     1},
         TimeoutCase{"not_a_number", "x", "", errorText("invalid stoi argument"), {"INFO : Timeout : x"}, 0},
         TimeoutCase{"out_of_range", "99999999999", "", errorText("stoi argument out of range"), {}, 0}),
-    [](const auto& info) { return info.param.name; });
+    caseName);
+
+// The plug-in's own lines from the client's set-up at start-up to the end of command 15 (libcurl's trace and
+// the lines of a message after its first left out): every option with its expression, in order.
+std::string exchangeLines(const std::vector<std::string>& lines)
+{
+    const auto first = std::find(lines.begin(), lines.end(), "INFO : Initialisation de CURL.");
+    const auto last =
+        std::find_if(first, lines.end(), [](const std::string& l) { return l.starts_with("DEBUG: SOAP de retour"); });
+    std::string kept;
+    for (auto line = first; line != lines.end() && line <= last; ++line) {
+        const bool ownLine = std::regex_search(*line, std::regex("^(INFO |WARN |ERROR|DEBUG): "));
+        if (ownLine && !line->starts_with("DEBUG: (CURL"))
+            kept += *line + "\n";
+    }
+    return kept;
+}
 
 TEST_F(SendSoap, LogsEveryOptionAndTheExchange)
 {
     const std::string target = url();
     send(target);
-    const std::string pointer = "0x[0-9a-f]+";
-    const std::string cacert = quoted((bundle().resources() / "cacert.crt").string());
-    EXPECT_TRUE(holdsInOrder(
-        log(),
-        {
-            "INFO : Initialisation de CURL.",
-            "INFO : Initialisation instance curl",
-            R"(INFO : CURL : CURLOPT_WRITEFUNCTION = )" + pointer + R"(\(\(void \*\)&writeStream1\), res=No error)",
-            R"(INFO : CURL : CURLOPT_READFUNCTION = )" + pointer + R"(\(\(void \*\)&readStream1\), res=No error)",
-            R"(INFO : CURL : CURLOPT_DEBUGFUNCTION = )" + pointer +
-                R"(\(\(void \*\)&debug_output_callback\), res=No error)",
-            R"(INFO : CURL : CURLOPT_SSL_VERIFYPEER = 1\(1\), res=No error)",
-            R"(INFO : CURL : CURLOPT_USE_SSL = 3\(\(long\)CURLUSESSL_ALL\), res=No error)",
-            R"(INFO : CURL : CURLOPT_SSL_VERIFYHOST = 2\(2\), res=No error)",
-            R"(INFO : CURL : CURLOPT_TCP_KEEPALIVE = 1\(1L\), res=No error)",
-            "INFO : Vérification des certificats CA IGC",
-            "INFO : CURL : CURLOPT_CAINFO = " + cacert + R"(\(CAInfo\.string\(\)\.c_str\(\)\), res=No error)",
-            "INFO :     => OK.",
-            "INFO : Initialisation de Mica.",
-            "INFO : Envoi du SOAP",
-            "INFO : CURL : CURLOPT_URL = " + quoted(target) + R"(\(url\.data\(\)\), res=No error)",
-            R"(INFO : CURL : CURLOPT_VERBOSE = 1\(1L\), res=No error)",
-            R"(INFO : CURL : CURLOPT_POST = 1\(1L\), res=No error)",
-            R"(INFO : CURL : CURLOPT_SSLCERT = 0x0\(nullptr\), res=No error)",
-            R"(INFO : CURL : CURLOPT_SSLKEY = 0x0\(nullptr\), res=No error)",
-            "INFO : CURL : CURLOPT_WRITEDATA = " + pointer + R"(\(&body\), res=No error)",
-            "INFO : CURL : CURLOPT_READDATA = " + pointer + R"(\(this\), res=No error)",
-            "INFO : CURL : CURLOPT_HEADERDATA = " + pointer + R"(\(&header\), res=No error)",
-            "INFO : No timeout set",
-            R"(INFO : CURL : CURLOPT_TIMEOUT = 10\(10\), res=No error)",
-            "INFO : Headers:",
-            "INFO :     Accept-Encoding: gzip,deflate",
-            "INFO :     Content-Type: application/soap\\+xml; charset=utf-8",
-            "INFO : CURL : CURLOPT_HTTPHEADER = " + pointer + R"(\(headers\), res=No error)",
-            R"(INFO : libcurl version: \d+\.\d+\.\d+.*)",
-            "INFO : Connexion à " + quoted(target) + R"(\.\.\.)",
-            R"(DEBUG: \(CURL OUT HEADER\) POST /lps\?tag=\S+ HTTP/1\.1\r?)",
-            "INFO : Terminé. HTTP statut: 200",
-            "INFO : Retour entête:",
-            "HTTP/1.1 200 OK\r?",
-            "INFO : Retour corps:",
-            R"(<\?xml version="1.0" encoding="UTF-8"\?>)",
-            "DEBUG: SOAP de retour : .*",
-        }));
+    const auto lines = log();
+    EXPECT_TRUE(
+        matchesExpectedFile(exchangeLines(lines), "send_soap_log.txt",
+                            standardMasks({{"address", std::regex(R"(https://127\.0\.0\.1:\d+/lps\?tag=[\w-]+)")},
+                                           {"bundle", std::regex(R"(/\S*/kavo-bundle-[^/\s]+)")},
+                                           {"pointer", std::regex("0x[0-9a-f]{2,}")},
+                                           {"version", std::regex("libcurl version: (.*)")}})));
+    // libcurl's trace shows the request; the answer's headers and body follow their lines.
+    EXPECT_TRUE(holdsInOrder(lines, {R"(DEBUG: \(CURL OUT HEADER\) POST /lps\?tag=\S+ HTTP/1\.1\r?)",
+                                     "INFO : Retour entête:", "HTTP/1.1 200 OK\r?", "INFO : Retour corps:",
+                                     R"(<\?xml version="1.0" encoding="UTF-8"\?>)"}));
 }
 
 TEST_F(SendSoap, CommandThreeDestroysTheHandleAndTheNextRequestMakesOne)
@@ -394,7 +379,7 @@ INSTANTIATE_TEST_SUITE_P(
                           "Certificat invalide", "ERROR:     Certificat: " + upperCaseP12().string()},
         MutualFailureCase{"cert_member_missing", mutual(member("key", insurerPki() / "client.key")),
                           "json at_unwrap: no value at mutual.cert.", ""}),
-    [](const auto& info) { return info.param.name; });
+    caseName);
 
 // The insurer's certificate is verified: under the CA file, and for the name of the URL.
 class ServerCertificate : public SendSoap, public ::testing::WithParamInterface<const char*> {};
@@ -459,7 +444,7 @@ INSTANTIATE_TEST_SUITE_P(
                       OversizedCase{"gzip_bomb", "encoding=gzip&pad=67108864",
                                     "La réponse du web service dépasse la taille admise une fois décompressée (16 "
                                     "Mio) : elle est refusée."}),
-    [](const auto& info) { return info.param.name; });
+    caseName);
 
 // An answer within its limit reaches the host whole; the log keeps one copy of it, cut past 2 MiB.
 TEST_F(SendSoap, LargeAnswerIsWholeForTheHostAndLoggedOnceCut)
@@ -507,7 +492,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    "Transferred a partial file"},
                       CutShortCase{"time_out_within_the_body", "2", "stall_after=2000",
                                    "Timeout was reached"}),
-    [](const auto& info) { return info.param.name; });
+    caseName);
 
 TEST_F(SendSoap, WholeChunkedAnswerIsStillAnAnswer)
 {
@@ -535,7 +520,7 @@ TEST_P(NotHttpsUrl, IsRefusedBeforeAnythingLeaves)
 }
 
 INSTANTIATE_TEST_SUITE_P(Urls, NotHttpsUrl, ::testing::Values("plain_http", "file", "no_scheme"),
-                         [](const auto& info) { return std::string(info.param); });
+                         caseName);
 
 TEST_F(SendSoap, SchemeInCapitalsIsStillHttps)
 {

@@ -1,6 +1,7 @@
 // Commands 29 and 30 through the host harness: the serial ports of this machine, and codes read from a
 // scanner played by the test on a pseudo-terminal.
 
+#include "tests/support/case_names.h"
 #include "tests/support/host_runner.h"
 #include "tests/support/host_session.h"
 #include "tests/support/pseudo_terminal.h"
@@ -67,7 +68,7 @@ struct CodeCase {
     std::string bytes;
 };
 
-void PrintTo(const CodeCase& c, std::ostream* out) { *out << c.name; }
+using testing_support::PrintTo;
 
 class ScannedCode : public SerialScanner, public ::testing::WithParamInterface<CodeCase> {};
 
@@ -87,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(Codes, ScannedCode,
                                            // a character, none swallowing the bytes after it.
                                            CodeCase{"latin1_byte", "CAF\xC9\r"},
                                            CodeCase{"gs1_after_a_byte_that_is_no_utf8", "]d2\xE8" + kGtin + "\r"}),
-                         [](const auto& info) { return info.param.name; });
+                         caseName);
 
 TEST_F(SerialScanner, ASilenceLongerThanTheGapEndsTheCode)
 {

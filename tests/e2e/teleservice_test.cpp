@@ -5,6 +5,7 @@
 // presence check decides.
 
 #include "tests/support/card_sims.h"
+#include "tests/support/case_names.h"
 #include "tests/support/expected_file.h"
 #include "tests/support/host_session.h"
 #include "tests/support/test_card.h"
@@ -22,10 +23,7 @@
 
 namespace {
 
-// A failing case is named, not dumped byte by byte.
-template <typename Case>
-requires requires(const Case& c) { c.name; }
-void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
+using testing_support::PrintTo;
 
 using namespace testing_support;
 
@@ -120,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(Services, EveryService,
                          ::testing::Values(ServiceCase{"aat1"}, ServiceCase{"aat2"}, ServiceCase{"aat3"},
                                            ServiceCase{"aat4"}, ServiceCase{"ald"}, ServiceCase{"atmp"},
                                            ServiceCase{"dmt"}, ServiceCase{"hri"}, ServiceCase{"imt"}),
-                         [](const auto& info) { return info.param.name; });
+                         caseName);
 
 TEST_F(CardRequest, AtmpAssertionCarriesTheBillingIdentifierAndStillVerifies)
 {
@@ -290,6 +288,6 @@ INSTANTIATE_TEST_SUITE_P(
                        input["Extras"]["SerieVitaleRequis"] = false;
                    },
                    std::nullopt, 2, true}),
-    [](const auto& info) { return info.param.name; });
+    caseName);
 
 } // namespace

@@ -238,4 +238,13 @@ std::string referenceHriJson(std::string_view answer)
     return out.str();
 }
 
+bool malformedHriAnswer(std::string_view answer)
+{
+    std::string bytes(answer);
+    pugi::xml_document document;
+    const pugi::xml_parse_result parsed = document.load_buffer_inplace(
+        bytes.data(), bytes.size(), pugi::parse_default | pugi::parse_embed_pcdata);
+    return !parsed && parsed.status != pugi::status_no_document_element;
+}
+
 } // namespace testing_support

@@ -3,6 +3,7 @@
 
 #include "log/logger.h"
 #include "sc/apcv_file.h"
+#include "tests/support/case_names.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,8 @@
 #include <vector>
 
 namespace {
+
+using testing_support::caseName;
 
 using sc::Apdu;
 using namespace std::chrono_literals;
@@ -199,7 +202,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "SELECT FILE échoué: réponse trop courte (0 octet)"},
         ReadCase{"read_one_byte", selected({{"00B00000FF", chunk(0, 255)}, {"00B000FFFF", "90"}}), 0,
                  "READ BINARY échoué à offset 255: réponse trop courte (1 octet)"}),
-    [](const auto& info) { return info.param.name; });
+    caseName);
 
 TEST_F(ApcvReading, LogsEachReadAndTheTotal)
 {
@@ -295,7 +298,7 @@ INSTANTIATE_TEST_SUITE_P(
                                       return response;
                                   },
                                   1s, "READ BINARY échoué à offset 3315: lecture arrêtée après 15 s", 15}),
-    [](const auto& info) { return info.param.name; });
+    caseName);
 
 TEST_F(ApcvReading, ALimitReachedDuringTheSelectionsNamesThem)
 {

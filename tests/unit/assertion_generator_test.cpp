@@ -1,6 +1,7 @@
 // The professional's assertion built from a certificate: the plug-in's own form and templates.
 
 #include "core/plugin_exception.h"
+#include "tests/support/case_names.h"
 #include "tests/support/test_certificates.h"
 #include "tests/unit/pem_generator.h"
 #include "utils/time.h"
@@ -229,7 +230,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   "2024-03-01T09:05:07Z"},
                       InstantCase{"before_epoch", std::chrono::sys_seconds{std::chrono::seconds{-1}},
                                   "1969-12-31T23:59:59Z"}),
-    [](const auto& info) { return info.param.name; });
+    caseName);
 
 TEST(IssueInstant, UnrepresentableTimeFails)
 {

@@ -6,6 +6,7 @@
 #include "core/plugin_exception.h"
 #include "core/process.h"
 #include "crypto/cps_code.h"
+#include "tests/support/case_names.h"
 #include "tests/support/test_certificates.h"
 #include "tests/unit/fake_pkcs11.h"
 #include "tests/unit/pem_generator.h"
@@ -52,7 +53,7 @@ struct TamperCase {
     std::function<void(pugi::xml_node signatureValue)> tamper;
 };
 
-void PrintTo(const TamperCase& c, std::ostream* out) { *out << c.name; }
+using testing_support::PrintTo;
 
 class Tampered : public SelfCheck, public ::testing::WithParamInterface<TamperCase> {};
 
@@ -73,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TamperCase{"empty", [](pugi::xml_node value) { value.text().set(""); }},
                       TamperCase{"not_base64", [](pugi::xml_node value) { value.text().set("*not base64*"); }},
                       TamperCase{"element_removed", [](pugi::xml_node value) { value.parent().remove_child(value); }}),
-    [](const auto& info) { return info.param.name; });
+    caseName);
 
 // A card or driver that answers bytes that are no signature of the card's key.
 TEST(SelfCheckOnTheFakeCard, RefusesItsFixedBytes)

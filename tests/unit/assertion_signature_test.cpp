@@ -2,6 +2,7 @@
 // the digest, and the SignedInfo text that was signed is the one xmlsec1 canonicalises to check it.
 
 #include "assertion/host_elements.h"
+#include "tests/support/case_names.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_certificates.h"
 #include "tests/support/xml_signature.h"
@@ -105,6 +106,6 @@ INSTANTIATE_TEST_SUITE_P(
                    R"(<Extra t="a&#9;b&#10;c&#13;" Zed="1" xmlns:z="urn:z" z:a="1" A="2"><!-- note --><Inner xmlns=""><Deep/></Inner></Extra>)"
                    R"(<p:Other xmlns:p="urn:p" xmlns:q="urn:q"><p:Leaf q:v="1">&#13;</p:Leaf></p:Other></Assertion>)",
                    ""}),
-    [](const auto& info) { return info.param.name; });
+    caseName);
 
 } // namespace

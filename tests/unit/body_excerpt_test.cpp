@@ -2,10 +2,13 @@
 // half a character, and a note saying how much was left out.
 
 #include "transport/body_excerpt.h"
+#include "tests/support/case_names.h"
 
 #include <gtest/gtest.h>
 
 namespace {
+
+using testing_support::caseName;
 
 struct ExcerptCase {
     const char* name;
@@ -30,6 +33,6 @@ INSTANTIATE_TEST_SUITE_P(
                       // Bytes that are no UTF-8 are cut where the size says, after at most three steps.
                       ExcerptCase{"binary", std::string(8, '\x80'), 5,
                                   "\x80\x80\n[... 6 octets de plus non écrits, sur 8]"}),
-    [](const auto& info) { return info.param.name; });
+    caseName);
 
 } // namespace

@@ -1,6 +1,7 @@
 // The canonical forms written by C14N and ExcC14N, checked against libxml2's canonicaliser (xmllint)
 // wherever that applies: the digest of a signed assertion must be what a standard verifier computes.
 
+#include "tests/support/case_names.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
 #include "xml/exc_c14n.h"
@@ -109,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"line_breaks_in_values_and_texts", "<a v=\"1\r\n2\r3\">x\r\ny\rz</a>", "<a v=\"1 2 3\">x\ny\nz</a>"},
         Case{"non_ascii_text_unchanged", "<a v=\"\xc3\xa9\">\xc3\xbc\xe2\x82\xac</a>",
              "<a v=\"\xc3\xa9\">\xc3\xbc\xe2\x82\xac</a>"}),
-    [](const auto& info) { return info.param.name; });
+    caseName);
 
 class InclusiveCanonicalForm : public ::testing::TestWithParam<Case> {};
 
@@ -128,7 +129,7 @@ INSTANTIATE_TEST_SUITE_P(
              R"(<a xmlns:u="urn:u" Attr="1"><b></b></a>)"},
         Case{"empty_default_namespace", R"(<a xmlns="urn:a" xmlns:z="urn:z"><b xmlns=""/></a>)",
              R"(<a xmlns="urn:a" xmlns:z="urn:z"><b xmlns=""></b></a>)"}),
-    [](const auto& info) { return info.param.name; });
+    caseName);
 
 TEST(NamespaceStack, FailsPastItsLimit)
 {

@@ -7,6 +7,7 @@
 #include "certificates/ca_chain_update.h"
 #include "core/process.h"
 #include "log/logger.h"
+#include "tests/support/case_names.h"
 #include "tests/support/insurer.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
@@ -98,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 "/r/chaine_old.p7b"},
                       FilesCase{"no_extension", "/r/ca", "/r/ca", "/r/ca.crt", "/r/ca_old.p7b"},
                       FilesCase{"extension_in_capitals", "/r/ca.CRT", "/r/ca.CRT", "/r/ca.crt", "/r/ca_old.p7b"}),
-    [](const auto& info) { return info.param.name; });
+    caseName);
 
 TEST(CaChainBundle, CurrentWhenEveryCertificateIsWithinItsDates)
 {
@@ -178,7 +179,7 @@ INSTANTIATE_TEST_SUITE_P(
                       MergeCase{"expired_intermediate", {"expired.p7b", "test.p7b"}, {kUntrusted, kMerged}, kTest},
                       MergeCase{"nothing_reads", {nullptr, nullptr}, {kUnreadable, kUnreadable}, {}},
                       MergeCase{"nothing_verifies", {"unknown.p7b", "expired.p7b"}, {kUntrusted, kUntrusted}, {}}),
-    [](const auto& info) { return info.param.name; });
+    caseName);
 
 TEST(MergeBundles, IntermediatesOfOneBodyServeTheOther)
 {

@@ -6,6 +6,7 @@
 #include "crypto/exception.h"
 #include "crypto/signing_mechanism.h"
 #include "log/logger.h"
+#include "tests/support/case_names.h"
 #include "tests/support/rsa_signature.h"
 #include "tests/support/temp_dir.h"
 #include "tests/unit/fake_pkcs11.h"
@@ -19,18 +20,14 @@
 
 namespace {
 
+using testing_support::caseName;
+
 using crypto::Bytes;
 using testing_support::bytesOf;
 using testing_support::FakeCard;
 namespace pkcs11 = crypto::pkcs11;
 
-// A failing case is named, not dumped byte by byte.
-template <typename Case>
-    requires requires(const Case& c) { c.name; }
-void PrintTo(const Case& c, std::ostream* out)
-{
-    *out << c.name;
-}
+using testing_support::PrintTo;
 
 class CardAccessOnAFake : public ::testing::Test {
 protected:
@@ -160,7 +157,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(CounterCase{"first", 1, "Le code CPS est invalide, il reste deux essais"},
                       CounterCase{"second", 2, "Le code CPS est invalide, il reste un essai"},
                       CounterCase{"third", 3, "Le code CPS est invalide, la carte est bloquée"}),
-    [](const auto& info) { return info.param.name; });
+    caseName);
 
 TEST_F(CardAccessOnAFake, WithoutFlagsAWrongCodeIsTheReturnValuesMessage)
 {

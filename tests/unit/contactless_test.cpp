@@ -2,6 +2,7 @@
 // answers, the console lines and the release of everything the service handed out.
 
 #include "sc/contactless.h"
+#include "tests/support/case_names.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,8 @@
 #include <vector>
 
 namespace {
+
+using testing_support::caseName;
 
 namespace pcsc = platform::pcsc;
 using namespace std::chrono_literals;
@@ -244,7 +247,7 @@ INSTANTIATE_TEST_SUITE_P(Waits, ContactlessTimeout,
                                            TimeoutCase{"no_card_one_second", {}, 1000, 5},
                                            TimeoutCase{"card_after_the_time_out", {{1200, kForever}}, 1000, 5},
                                            TimeoutCase{"card_passing_by", {{300, 350}}, 800, 6}),
-                         [](const auto& info) { return info.param.name; });
+                         caseName);
 
 TEST_F(Contactless, AnUnknownReaderIsAServiceError)
 {
@@ -315,7 +318,7 @@ INSTANTIATE_TEST_SUITE_P(
                                                        }; },
                                   "SELECT APPLICATION échoué: SW=6A 82",
                                   {"transmit", "end", "disconnect", "release"}}),
-    [](const auto& info) { return info.param.name; });
+    caseName);
 
 struct ProtocolCase {
     std::uint32_t protocol;

@@ -5,6 +5,7 @@
 #include "core/process.h"
 #include "crypto/cps_code.h"
 #include "crypto/session.h"
+#include "tests/support/case_names.h"
 #include "tests/support/expected_file.h"
 #include "tests/unit/fake_pkcs11.h"
 
@@ -24,7 +25,7 @@ struct AssertionCase {
     std::string expectedFile;
 };
 
-void PrintTo(const AssertionCase& c, std::ostream* out) { *out << c.name; }
+using testing_support::PrintTo;
 
 class FixedCpsAssertion : public ::testing::TestWithParam<AssertionCase> {
 protected:
@@ -72,6 +73,6 @@ INSTANTIATE_TEST_SUITE_P(
                           R"(<saml2:AttributeValue xsi:type="xs:string">~~CodeSpecialite~~</saml2:AttributeValue>)"
                           R"(</saml2:Attribute></saml2:AttributeStatement></saml2:Assertion>)",
                           "cps_assertion_template.xml"}),
-    [](const auto& info) { return info.param.name; });
+    caseName);
 
 } // namespace

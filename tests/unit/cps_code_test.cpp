@@ -2,6 +2,7 @@
 #include "crypto/cps_code.h"
 #include "crypto/exception.h"
 #include "log/logger.h"
+#include "tests/support/case_names.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -13,13 +14,9 @@
 
 namespace {
 
-// A failing case is named, not dumped byte by byte.
-template <typename Case>
-    requires requires(const Case& c) { c.name; }
-void PrintTo(const Case& c, std::ostream* out)
-{
-    *out << c.name;
-}
+using testing_support::caseName;
+
+using testing_support::PrintTo;
 
 using crypto::CpsCode;
 
@@ -100,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCode{"five", "12345", "Code CPS non valide : nombre de caractère incorrecte."},
         // Four characters, but five bytes once in UTF-8.
         RefusedCode{"accented", "12\xc3\xa9" "4", "Code CPS non valide : nombre de caractère incorrecte."}),
-    [](const auto& info) { return info.param.name; });
+    caseName);
 
 TEST_F(StoredCode, EmptyTextForgetsWithAWarning)
 {
@@ -236,6 +233,6 @@ INSTANTIATE_TEST_SUITE_P(
                       "Code CPS non valide : code expiré."},
         VerifyFailure{"refused_by_the_card", [](CpsCode& code, std::int64_t&) { code.store("7391"); },
                       "Code PIN incorrect."}),
-    [](const auto& info) { return info.param.name; });
+    caseName);
 
 } // namespace

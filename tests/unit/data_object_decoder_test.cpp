@@ -1,4 +1,5 @@
 #include "crypto/data_object_decoder.h"
+#include "tests/support/case_names.h"
 #include "tests/support/texts.h"
 
 #include <json/reader.h>
@@ -12,15 +13,11 @@
 
 namespace {
 
+using testing_support::caseName;
+
 using testing_support::compact;
 
-// A failing case is named, not dumped byte by byte.
-template <typename Case>
-    requires requires(const Case& c) { c.name; }
-void PrintTo(const Case& c, std::ostream* out)
-{
-    *out << c.name;
-}
+using testing_support::PrintTo;
 
 std::vector<unsigned char> bytes(const std::string& hex)
 {
@@ -76,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"empty_text", "65025f00", "{}", R"({"5f":"","id":"65"})"},
         DecodeCase{"empty_outer_content", "6500", "{}", R"({"id":"65"})"},
         DecodeCase{"several_items", "6608800101810346c3a9", R"({"80":"int"})", R"({"80":1,"81":"Fé","id":"66"})"}),
-    [](const auto& info) { return info.param.name; });
+    caseName);
 
 // The names of "prenoms" are separated by 0xFF bytes.
 INSTANTIATE_TEST_SUITE_P(
@@ -90,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
                    R"({"60":["A","","BC"],"id":"66"})"},
         DecodeCase{"only_separator", "66036001ff", R"({"60":"prenoms"})", R"({"60":[""],"id":"66"})"},
         DecodeCase{"empty", "66026000", R"({"60":"prenoms"})", R"({"60":[],"id":"66"})"}),
-    [](const auto& info) { return info.param.name; });
+    caseName);
 
 // A key seen again: text keeps the first, int/hex/bcd take the last, prenoms gathers all names.
 INSTANTIATE_TEST_SUITE_P(
@@ -101,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"hex_takes_the_last", "67085f0241425f024344", R"({"5f":"hex"})", R"({"5f":"4344","id":"67"})"},
         DecodeCase{"names_gathered", "67085f0241425f024344", R"({"5f":"prenoms"})",
                    R"({"5f":["AB","CD"],"id":"67"})"}),
-    [](const auto& info) { return info.param.name; });
+    caseName);
 
 // Long-form lengths: 0x81 0x05 is five; 0x80 (no length byte) and 0x89 (nine) are malformed.
 INSTANTIATE_TEST_SUITE_P(
@@ -117,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"length_bytes_past_the_end", "66045f84ffff", "{}", R"({"5f":"","id":"66"})"},
         DecodeCase{"outer_length_bytes_past_the_end", "6684ffff", "{}", R"({"id":"66"})"},
         DecodeCase{"huge_long_form_length", "660a5f88ffffffffffffffff", "{}", R"({"5f":"","id":"66"})"}),
-    [](const auto& info) { return info.param.name; });
+    caseName);
 
 // What does not fit ends the object; items before it are kept.
 INSTANTIATE_TEST_SUITE_P(
@@ -132,6 +129,6 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"items_after_a_malformed_one_are_dropped", "65085f09414243800141", "{}",
                    R"({"5f":"","id":"65"})"},
         DecodeCase{"bytes_after_the_outer_item_are_ignored", "65035f01419999", "{}", R"({"5f":"A","id":"65"})"}),
-    [](const auto& info) { return info.param.name; });
+    caseName);
 
 } // namespace

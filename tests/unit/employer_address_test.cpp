@@ -2,6 +2,7 @@
 // them; a text of another form gives no address.
 
 #include "teleservice/employer_address.h"
+#include "tests/support/case_names.h"
 
 #include <gtest/gtest.h>
 
@@ -9,13 +10,15 @@
 
 namespace {
 
+using testing_support::caseName;
+
 struct AddressCase {
     const char* name;
     std::string text;
     std::optional<teleservice::EmployerAddress> parts;
 };
 
-void PrintTo(const AddressCase& c, std::ostream* out) { *out << c.name; }
+using testing_support::PrintTo;
 
 class EmployerAddress : public ::testing::TestWithParam<AddressCase> {};
 
@@ -59,7 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {{std::string(38, 'x'), "75011", std::string(38, 'x')}}},
         AddressCase{
             "cut_between_characters", "1 rue, 42000 " + kAccented, {{"1 rue", "42000", std::string(37, 'x') + "é"}}}),
-    [](const auto& info) { return info.param.name; });
+    caseName);
 
 TEST(FirstCharacters, CountsCharactersNotBytes)
 {

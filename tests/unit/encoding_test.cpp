@@ -1,11 +1,14 @@
 #include "utils/encoding.h"
 #include "utils/secret.h"
+#include "tests/support/case_names.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
 namespace {
+
+using testing_support::caseName;
 
 struct Utf16Case {
     const char* name;
@@ -30,7 +33,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // Unpaired surrogates stand for themselves, as three-byte sequences.
                       Utf16Case{"lone_low_surrogate", std::u16string(1, char16_t(0xDC00)), "\xed\xb0\x80"},
                       Utf16Case{"lone_high_at_end", std::u16string(1, char16_t(0xD83D)), "\xed\xa0\xbd"}),
-    [](const auto& info) { return info.param.name; });
+    caseName);
 
 struct Utf8Case {
     const char* name;
@@ -65,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, Utf8ToUtf16,
                                                     "ab"},
                                            Utf8Case{"overlong", "\xc0\xaf", u"\ufffd"},
                                            Utf8Case{"invalid_lead", "\xff", u"\ufffd"}),
-                         [](const auto& info) { return info.param.name; });
+                         caseName);
 
 TEST(Utf16RoundTrip, EveryPlaneSurvives)
 {
@@ -93,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ValidityCase{"surrogate", "\xed\xa0\x80", false}, ValidityCase{"overlong", "\xe0\x80\xaf", false},
                       ValidityCase{"truncated", "a\xe2\x82", false}, ValidityCase{"stray_continuation", "\x80", false},
                       ValidityCase{"latin1_byte", "\xe9t\xe9", false}),
-    [](const auto& info) { return info.param.name; });
+    caseName);
 
 TEST(Latin1ToUtf8, EveryByteBecomesItsCharacter)
 {
@@ -132,7 +135,7 @@ INSTANTIATE_TEST_SUITE_P(
                                "0103",
                                "]d2\xc3\xa8"
                                "0103"}),
-    [](const auto& info) { return info.param.name; });
+    caseName);
 
 struct Base64Case {
     const char* name;
@@ -161,7 +164,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Base64Case{"no_line_breaks", std::string(100, 'x'),
                                  "eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4"
                                  "eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eA=="}),
-    [](const auto& info) { return info.param.name; });
+    caseName);
 
 struct NotBase64Case {
     const char* name;
@@ -178,7 +181,7 @@ INSTANTIATE_TEST_SUITE_P(
                       NotBase64Case{"padding_inside", "Zg==Zm9v"}, NotBase64Case{"padding_in_a_group", "Z=9v"},
                       NotBase64Case{"three_padding_characters", "Z==="}, NotBase64Case{"only_padding", "===="},
                       NotBase64Case{"outside_the_alphabet", "Zm9*"}, NotBase64Case{"line_break", "Zm9v\nZm9"}),
-    [](const auto& info) { return info.param.name; });
+    caseName);
 
 // Inputs are encoded in pieces; the text must not show where one piece ends.
 TEST(Base64Large, IsOneUnbrokenText)

@@ -4,6 +4,7 @@
 #include "crypto/exception.h"
 #include "log/logger.h"
 #include "plugin/exception_frame.h"
+#include "tests/support/case_names.h"
 #include "tests/support/temp_dir.h"
 #include "tests/unit/recording_host.h"
 #include "utils/encoding.h"
@@ -18,6 +19,8 @@
 #include <string>
 
 namespace {
+
+using testing_support::caseName;
 
 struct NotAStandardException {};
 
@@ -100,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
                   [] { throw NotAStandardException{}; },
                   R"(err:{"message":"Standard Exception.","code":-42})",
                   {"Standard Exception."}}),
-    [](const auto& info) { return info.param.name; });
+    caseName);
 
 TEST(ExceptionFrameSuccess, LeavesTheCodeAndTheResultAlone)
 {

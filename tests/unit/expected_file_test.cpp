@@ -1,6 +1,7 @@
 // The expected-file runner of the tests: what it masks, how masked values stay told apart, and how it
 // shows a difference.
 
+#include "tests/support/case_names.h"
 #include "tests/support/expected_file.h"
 
 #include <gtest/gtest.h>
@@ -36,7 +37,7 @@ INSTANTIATE_TEST_SUITE_P(
         MaskCase{"local_time_kept", "2024-03-01T09:05:07+01:00", "2024-03-01T09:05:07+01:00"},
         MaskCase{"element_content", "<DigestValue>ab+/=</DigestValue><DigestValue></DigestValue>",
                  "<DigestValue>{DigestValue-1}</DigestValue><DigestValue>{DigestValue-2}</DigestValue>"}),
-    [](const auto& info) { return info.param.name; });
+    caseName);
 
 TEST(ExpectedFile, AReferenceToAnotherIdentifierStillDiffers)
 {

@@ -4,6 +4,7 @@
 #include "assertion/generator_cps.h"
 #include "crypto/cps_code.h"
 #include "crypto/session.h"
+#include "tests/support/case_names.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_card.h"
 #include "tests/support/xml_signature.h"
@@ -69,7 +70,7 @@ struct LostSession {
     void (*lose)(assertion::GeneratorCPS& generator, std::shared_ptr<crypto::Session>& session);
 };
 
-void PrintTo(const LostSession& c, std::ostream* out) { *out << c.name; }
+using testing_support::PrintTo;
 
 class SessionLost : public CardGenerator, public ::testing::WithParamInterface<LostSession> {
 protected:
@@ -106,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(Ways, SessionLost,
                                                                        std::shared_ptr<crypto::Session>& session) {
                                                session.reset();
                                            }}),
-                         [](const auto& info) { return info.param.name; });
+                         caseName);
 
 TEST(GeneratorWithoutSession, FailsToReadTheCertificate)
 {

@@ -1,5 +1,6 @@
 #include "gs1/parser.h"
 
+#include "tests/support/case_names.h"
 #include "tests/support/texts.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,8 @@
 #include <stdexcept>
 
 namespace {
+
+using testing_support::caseName;
 
 using testing_support::compact;
 using testing_support::parseJson;
@@ -20,7 +23,7 @@ struct ParseCase {
     std::string expected; // the answer as JSON
 };
 
-void PrintTo(const ParseCase& c, std::ostream* out) { *out << c.name; }
+using testing_support::PrintTo;
 
 class GS1Parse : public ::testing::TestWithParam<ParseCase> {};
 
@@ -94,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"lone_gs", kGs,
                   R"j({"success":false,"error":"No valid GS1 Application Identifiers found in: \u001d"})j"},
         ParseCase{"empty_input", "", R"j({"success":false,"error":"Empty input"})j"}),
-    [](const auto& info) { return info.param.name; });
+    caseName);
 
 TEST(GS1Parse, ADateThatIsNoNumberFailsLikeTheStandardConversion)
 {

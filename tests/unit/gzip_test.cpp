@@ -1,6 +1,7 @@
 // Undoing the gzip content encoding of an answer, and telling from the headers when to.
 
 #include "transport/gzip.h"
+#include "tests/support/case_names.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -9,6 +10,8 @@
 #include <string>
 
 namespace {
+
+using testing_support::caseName;
 
 // Compressed with the given wrapper: 31 gzip, 15 zlib, -15 raw deflate.
 std::string compressed(const std::string& text, int windowBits = 31)
@@ -57,7 +60,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, InflatesGzip,
                          ::testing::Values(InflateCase{"soap", "<soap:Envelope>réponse</soap:Envelope>"},
                                            InflateCase{"empty", ""}, InflateCase{"several_chunks", longText()},
                                            InflateCase{"bytes", std::string("\0\x1f\x8b\xff", 4)}),
-                         [](const auto& info) { return info.param.name; });
+                         caseName);
 
 struct FailureCase {
     const char* name;
@@ -96,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
                         return data;
                     }(),
                     "Exception during zlib decompression: (-3) incorrect data check"}),
-    [](const auto& info) { return info.param.name; });
+    caseName);
 
 // A small body may inflate to gigabytes: the text is refused as soon as it would pass the limit, and a
 // text exactly at the limit is whole.
@@ -125,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LimitCase{"one_byte_past", longText(), longText().size() - 1, false},
                       LimitCase{"empty_within_zero", "", 0, true},
                       LimitCase{"bomb", std::string(8 * 1024 * 1024, '\0'), 64 * 1024, false}),
-    [](const auto& info) { return info.param.name; });
+    caseName);
 
 struct HeaderCase {
     const char* name;
@@ -154,6 +157,6 @@ INSTANTIATE_TEST_SUITE_P(
         HeaderCase{"gzip_elsewhere",
                    "HTTP/1.1 200 OK\r\nX-Note: Content-Encoding: gzip\r\nAccept-Encoding: gzip\r\n\r\n", false},
         HeaderCase{"empty", "", false}),
-    [](const auto& info) { return info.param.name; });
+    caseName);
 
 } // namespace

@@ -1,12 +1,15 @@
 // The host's elements merged into the plug-in's own assertion (command 10).
 
 #include "assertion/host_elements.h"
+#include "tests/support/case_names.h"
 
 #include <gtest/gtest.h>
 
 #include <sstream>
 
 namespace {
+
+using testing_support::caseName;
 
 constexpr const char* kAssertionStart = R"(<Assertion xmlns="urn:oasis:names:tc:SAML:2.0:assertion" ID="_1">)";
 constexpr const char* kIssuer = "<Issuer>I</Issuer>";
@@ -18,7 +21,7 @@ struct MergeCase {
     std::string after;
 };
 
-void PrintTo(const MergeCase& c, std::ostream* out) { *out << c.name; }
+using testing_support::PrintTo;
 
 class Merge : public ::testing::TestWithParam<MergeCase> {};
 
@@ -63,6 +66,6 @@ INSTANTIATE_TEST_SUITE_P(
         MergeCase{"empty_text_gives_nothing", "", kSubject},
         MergeCase{"broken_text_gives_what_was_read", "<Assertion><Advice/><Conditions><X/>",
                   kSubject + "<Advice/><Conditions><X/></Conditions>"}),
-    [](const auto& info) { return info.param.name; });
+    caseName);
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "platform/guarded_memory.h"
 #include "plugin/commands.h"
 #include "plugin/manifest.h"
+#include "tests/support/case_names.h"
 #include "tests/support/temp_dir.h"
 #include "tests/unit/recording_host.h"
 
@@ -17,6 +18,8 @@
 #include <memory>
 
 namespace {
+
+using testing_support::caseName;
 
 void KAVO_STDCALL ignore(std::int16_t, host::EngineBlock*) {}
 
@@ -121,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
                       WholeJsonCase{
                           "white_space_only", u"  ",
                           "JSON invalide (ligne 1, colonne 3) : Syntax error: value, object or array expected."}),
-    [](const auto& info) { return info.param.name; });
+    caseName);
 
 TEST(GuardedMemoryDeathTest, ReadingPastTheEndFaults)
 {

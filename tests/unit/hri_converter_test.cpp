@@ -4,7 +4,9 @@
 // (the reference: the library's values and default writer) on every HRI answer of the repository and on
 // answers made to reach the corners of the rules and of the escaping.
 
+#include "core/plugin_exception.h"
 #include "teleservice/hri_converter.h"
+#include "tests/support/case_names.h"
 #include "tests/support/expected_file.h"
 #include "tests/support/host_runner.h"
 #include "tests/support/hri_reference.h"
@@ -81,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
                     R"(<s:Envelope xmlns:s="http://www.w3.org/2003/05/soap-envelope"><s:Body/></s:Envelope>)",
                     "Paramètre XML : Valeur soap:Envelope/env:Body/ns4:ConsulterHistoriqueResponse manquante ou non "
                     "trouve."}),
-    [](const auto& info) { return info.param.name; });
+    caseName);
 
 // An answer whose CURMED holds the general information, then `contexts`.
 std::string answerWith(const std::string& contexts)
@@ -164,9 +166,13 @@ std::string pluginText(std::string_view answer)
     return teleservice::hriAnswerJson(reply);
 }
 
+// A malformed answer is refused before any conversion (the fuzzer keeps some): only the others compare.
 void expectSameAsTheLibrary(const std::string& answer, const std::string& name)
 {
-    EXPECT_EQ(outcome(pluginText, answer), outcome(referenceHriJson, answer)) << name;
+    if (malformedHriAnswer(answer))
+        EXPECT_THROW(pluginText(answer), PluginException) << name;
+    else
+        EXPECT_EQ(outcome(pluginText, answer), outcome(referenceHriJson, answer)) << name;
 }
 
 TEST(HriJsonText, IsTheLibrarysOnEveryHriAnswerOfTheRepository)

@@ -1,10 +1,13 @@
 #include "core/answers.h"
 #include "core/plugin_exception.h"
+#include "tests/support/case_names.h"
 #include "tests/support/json_text.h"
 
 #include <gtest/gtest.h>
 
 namespace {
+
+using testing_support::caseName;
 
 using testing_support::compact;
 
@@ -44,7 +47,7 @@ INSTANTIATE_TEST_SUITE_P(
                       AnswerCase{"other_characters_as_they_are", HandJson().text("t", "Libell\xc3\xa9 <&> \x7f").str(),
                                  "{\"t\":\"Libell\xc3\xa9 <&> \x7f\"}"},
                       AnswerCase{"empty_object", HandJson().str(), "{}"}),
-    [](const auto& info) { return info.param.name; });
+    caseName);
 
 INSTANTIATE_TEST_SUITE_P(
     ErrorTexts, HandBuiltAnswers,
@@ -60,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
         AnswerCase{"line_break_kept", answers::errorText("ligne 1\nligne 2"), "err:{\"message\":\"ligne 1\nligne 2\"}"},
         AnswerCase{"utf8_untouched", answers::errorText("Session cryptographique non initialisée."),
                    R"(err:{"message":"Session cryptographique non initialisée."})"}),
-    [](const auto& info) { return info.param.name; });
+    caseName);
 
 INSTANTIATE_TEST_SUITE_P(
     LibraryBuilt, HandBuiltAnswers,
@@ -73,6 +76,6 @@ INSTANTIATE_TEST_SUITE_P(
                       AnswerCase{"error_of_plugin_exception",
                                  compact(answers::json::error(PluginException("Carte Vitale absente", 3))),
                                  R"({"error":{"code":3,"what":"Carte Vitale absente"},"status":"error"})"}),
-    [](const auto& info) { return info.param.name; });
+    caseName);
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "log/logger.h"
+#include "tests/support/case_names.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,8 @@
 #include <sstream>
 
 namespace {
+
+using testing_support::caseName;
 
 class Logger : public ::testing::Test {
 protected:
@@ -58,12 +61,13 @@ TEST_P(LoggerSwitches, DecideWhichLevelsAreWritten)
     EXPECT_EQ(labels, GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, LoggerSwitches,
-                         ::testing::Values(SwitchCase{"both_on", true, true, "TRACE;DEBUG;INFO ;WARN ;ERROR;"},
-                                           SwitchCase{"info_only", true, false, "TRACE;INFO ;WARN ;ERROR;"},
-                                           SwitchCase{"debug_without_info", false, true, "TRACE;WARN ;ERROR;"},
-                                           SwitchCase{"both_off", false, false, "TRACE;WARN ;ERROR;"}),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LoggerSwitches,
+    ::testing::Values(SwitchCase{"both_on", true, true, "TRACE;DEBUG;INFO ;WARN ;ERROR;"},
+                      SwitchCase{"info_only", true, false, "TRACE;INFO ;WARN ;ERROR;"},
+                      SwitchCase{"debug_without_info", false, true, "TRACE;WARN ;ERROR;"},
+                      SwitchCase{"both_off", false, false, "TRACE;WARN ;ERROR;"}),
+    caseName);
 
 TEST_F(Logger, NothingIsWrittenWithoutConfiguration)
 {

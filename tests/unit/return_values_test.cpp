@@ -1,17 +1,14 @@
 #include "crypto/exception.h"
 #include "crypto/return_values.h"
+#include "tests/support/case_names.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-// A failing case is named, not dumped byte by byte.
-template <typename Case>
-    requires requires(const Case& c) { c.name; }
-void PrintTo(const Case& c, std::ostream* out)
-{
-    *out << c.name;
-}
+using testing_support::caseName;
+
+using testing_support::PrintTo;
 
 struct ReturnValueCase {
     const char* name;
@@ -50,7 +47,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReturnValueCase{"pin_locked_has_no_message_of_its_own", 0xA4, "Cryptolib : Erreur non spécifié.", 164},
         ReturnValueCase{"high_bits_ignored", 0x123400A0, "Code PIN incorrect.", 160},
         ReturnValueCase{"vendor_defined", 0x80000001, "Cryptolib : Erreur non spécifié.", 1}),
-    [](const auto& info) { return info.param.name; });
+    caseName);
 
 TEST(ReturnValueSuccess, IsEveryValueWhoseLowSixteenBitsAreZero)
 {

@@ -1,6 +1,7 @@
 // Reading one code on a simulated line: bytes arrive at chosen times on a clock the test drives.
 
 #include "serial/code_reader.h"
+#include "tests/support/case_names.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,8 @@
 #include <vector>
 
 namespace {
+
+using testing_support::caseName;
 
 using namespace std::chrono_literals;
 using platform::SerialRead;
@@ -78,7 +81,7 @@ struct ReadCase {
     std::string code;
 };
 
-void PrintTo(const ReadCase& c, std::ostream* out) { *out << c.name; }
+using testing_support::PrintTo;
 
 class ReadCode : public ::testing::TestWithParam<ReadCase> {};
 
@@ -101,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"failure_before_any_byte", std::vector<Arrival>{{20ms, {}}} + burst(30ms, "AB"), kTimes, ""},
         ReadCase{"no_wait", burst(0ms, "AB"), {0ms, 100ms}, ""},
         ReadCase{"negative_wait", burst(0ms, "AB"), {-5ms, 100ms}, ""}),
-    [](const auto& info) { return info.param.name; });
+    caseName);
 
 TEST(ReadCode, WaitsForTheFirstByteInSlicesOfTheGap)
 {

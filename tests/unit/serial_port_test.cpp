@@ -1,5 +1,6 @@
 // The serial port on POSIX systems, on a pseudo-terminal, and with failing system calls.
 
+#include "core/process.h"
 #include "platform/posix/serial_system.h"
 #include "platform/serial_port.h"
 #include "tests/support/pseudo_terminal.h"
@@ -18,10 +19,13 @@ using platform::SerialPort;
 using platform::SerialRead;
 using testing_support::PseudoTerminal;
 
+// A port making the process's system calls, as command 30 opens one.
+SerialPort processPort() { return SerialPort(core::process().serialCalls); }
+
 TEST(SerialPort, ConfiguresTheLineForAScanner)
 {
     PseudoTerminal scanner;
-    SerialPort port;
+    SerialPort port = processPort();
     ASSERT_EQ(port.open(scanner.port()).code, platform::kSerialOpened);
 
     const termios settings = scanner.settings();
@@ -36,7 +40,7 @@ TEST(SerialPort, ConfiguresTheLineForAScanner)
 TEST(SerialPort, ReadsOneByteAtATime)
 {
     PseudoTerminal scanner;
-    SerialPort port;
+    SerialPort port = processPort();
     ASSERT_EQ(port.open(scanner.port()).code, platform::kSerialOpened);
     unsigned char byte = 0;
     EXPECT_EQ(port.readByte(0ms, byte), SerialRead::Nothing);
@@ -56,9 +60,9 @@ TEST(SerialPort, ReadsOneByteAtATime)
 TEST(SerialPort, IsNotSharedWhileOpen)
 {
     PseudoTerminal scanner;
-    SerialPort first;
+    SerialPort first = processPort();
     ASSERT_EQ(first.open(scanner.port()).code, platform::kSerialOpened);
-    SerialPort second;
+    SerialPort second = processPort();
     EXPECT_EQ(second.open(scanner.port()).code, platform::kSerialCannotOpen);
     EXPECT_FALSE(second.isOpen());
 
@@ -68,7 +72,7 @@ TEST(SerialPort, IsNotSharedWhileOpen)
 
 TEST(SerialPort, OpenCodes)
 {
-    SerialPort port;
+    SerialPort port = processPort();
     const auto missing = port.open("/dev/kavo-no-such-port");
     EXPECT_EQ(missing.code, platform::kSerialCannotOpen);
     EXPECT_NE(missing.failure.find("open"), std::string::npos) << missing.failure;
@@ -81,10 +85,10 @@ TEST(SerialPort, OpenCodes)
 // exclusive-mode requests.
 class FailingSystem : public ::testing::Test {
 protected:
-    FailingSystem() : saved_(platform::posix::serialSystem())
+    FailingSystem() : saved_(*core::process().serialCalls)
     {
         active_ = this;
-        auto& calls = platform::posix::serialSystem();
+        platform::SerialSystem& calls = *core::process().serialCalls;
         calls.close = [](int fd) {
             active_->closed.push_back(fd);
             return active_->saved_.close(fd);
@@ -96,7 +100,7 @@ protected:
     }
     ~FailingSystem() override
     {
-        platform::posix::serialSystem() = saved_;
+        core::resetProcess();
         active_ = nullptr;
     }
 
@@ -106,16 +110,16 @@ protected:
 
 private:
     static inline FailingSystem* active_ = nullptr;
-    platform::posix::SerialSystem saved_;
+    platform::SerialSystem saved_;
 };
 
 TEST_F(FailingSystem, RefusedSettingsCloseThePort)
 {
-    platform::posix::serialSystem().tcsetattr = [](int, int, const termios*) {
+    core::process().serialCalls->tcsetattr = [](int, int, const termios*) {
         errno = EIO;
         return -1;
     };
-    SerialPort port;
+    SerialPort port = processPort();
     const auto result = port.open(scanner.port());
     EXPECT_EQ(result.code, platform::kSerialStateRefused + EIO);
     EXPECT_EQ(result.failure.rfind("tcsetattr: ", 0), 0u) << result.failure;
@@ -127,11 +131,11 @@ TEST_F(FailingSystem, RefusedSettingsCloseThePort)
 
 TEST_F(FailingSystem, ALockHeldElsewhereIsLeftAlone)
 {
-    platform::posix::serialSystem().flock = [](int, int) {
+    core::process().serialCalls->flock = [](int, int) {
         errno = EWOULDBLOCK;
         return -1;
     };
-    SerialPort port;
+    SerialPort port = processPort();
     EXPECT_EQ(port.open(scanner.port()).code, platform::kSerialCannotOpen);
     EXPECT_EQ(closed.size(), 1u);
     // The holder's exclusive mode is not ours to clear.
@@ -140,14 +144,28 @@ TEST_F(FailingSystem, ALockHeldElsewhereIsLeftAlone)
 
 TEST_F(FailingSystem, AReadErrorIsAFailure)
 {
-    SerialPort port;
+    SerialPort port = processPort();
     ASSERT_EQ(port.open(scanner.port()).code, platform::kSerialOpened);
-    platform::posix::serialSystem().poll = [](pollfd*, nfds_t, int) {
+    core::process().serialCalls->poll = [](pollfd*, nfds_t, int) {
         errno = ENOMEM;
         return -1;
     };
     unsigned char byte = 0;
     EXPECT_EQ(port.readByte(1000ms, byte), SerialRead::Failed);
+}
+
+// The calls a test changed belong to the process it changed them in: a fresh process makes the system's.
+TEST(SerialPort, AFreshProcessMakesTheSystemsCalls)
+{
+    core::process().serialCalls->open = [](const char*, int) {
+        errno = EACCES;
+        return -1;
+    };
+    PseudoTerminal scanner;
+    EXPECT_EQ(processPort().open(scanner.port()).code, platform::kSerialCannotOpen);
+    core::resetProcess();
+    SerialPort port = processPort();
+    EXPECT_EQ(port.open(scanner.port()).code, platform::kSerialOpened);
 }
 
 } // namespace

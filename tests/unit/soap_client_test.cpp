@@ -42,10 +42,10 @@ protected:
     void TearDown() override { core::resetProcess(); }
 
     std::filesystem::path logFolder() const { return dir_ / "norel_soap"; }
-    core::SoapAnswer post(const std::string& options)
+    core::SoapAnswer post(const std::string& options, const std::string& dumpFolder = {})
     {
         parameters::setParameter("URL", insurer().lpsUrl(options));
-        return transport::http().postSoap({"<requete/>", std::nullopt});
+        return transport::http().postSoap({"<requete/>", std::nullopt, dumpFolder});
     }
     std::vector<std::string> log() const
     {
@@ -62,10 +62,10 @@ protected:
     std::vector<std::filesystem::path> checked_;
 };
 
-TEST_F(SoapClient, WritesNoDumpFileUntilTheServiceFolderIsNamed)
+TEST_F(SoapClient, WritesNoDumpFileForARequestWithoutFolder)
 {
     post("encoding=corrupt-gzip");
-    EXPECT_TRUE(transport::dumpFolder().empty());
+    EXPECT_TRUE(transport::dumpFolder("").empty());
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(logFolder()), {}), 1) << "the log alone";
 }
 
@@ -73,10 +73,11 @@ TEST_F(SoapClient, WritesNoDumpFileUntilTheServiceFolderIsNamed)
 // request's UTC second.
 TEST_F(SoapClient, DumpsTheExchangeInTheServicesFolder)
 {
-    transport::prepareDumpFolder("HRI");
-    const core::SoapAnswer answer = post("encoding=corrupt-gzip");
+    const std::string subFolder = transport::prepareDumpFolder("HRI");
+    EXPECT_EQ(subFolder, "HRI");
+    const core::SoapAnswer answer = post("encoding=corrupt-gzip", subFolder);
     const auto folder = logFolder() / "HRI";
-    EXPECT_EQ(transport::dumpFolder(), folder);
+    EXPECT_EQ(transport::dumpFolder(subFolder), folder);
     EXPECT_EQ(readFile(folder / "curl_2026-03-02T09_05_07Z_request.xml"), "<requete/>\n");
     EXPECT_EQ(readFile(folder / "curl_2026-03-02T09_05_07Z_answer.xml"),
               "Entete\n\n" + answer.headers + "\nCorps\n\n" + answer.body + "\n\n");
@@ -92,8 +93,7 @@ TEST_F(SoapClient, DumpsTheExchangeInTheServicesFolder)
 
 TEST_F(SoapClient, InflatedAnswerLeavesNoWarning)
 {
-    transport::prepareDumpFolder("IMT");
-    const core::SoapAnswer answer = post("encoding=gzip");
+    const core::SoapAnswer answer = post("encoding=gzip", transport::prepareDumpFolder("IMT"));
     EXPECT_TRUE(answer.body.starts_with("<?xml")) << answer.body;
     EXPECT_FALSE(std::filesystem::exists(logFolder() / "IMT" / "curl_2026-03-02T09_05_07Z_warning.txt"));
     EXPECT_TRUE(std::filesystem::exists(logFolder() / "IMT" / "curl_2026-03-02T09_05_07Z_answer.xml"));
@@ -102,8 +102,7 @@ TEST_F(SoapClient, InflatedAnswerLeavesNoWarning)
 TEST_F(SoapClient, WithoutALogFolderNoServiceFolderIsMade)
 {
     std::filesystem::remove_all(logFolder());
-    transport::prepareDumpFolder("HRI");
-    EXPECT_TRUE(transport::dumpFolder().empty());
+    EXPECT_TRUE(transport::prepareDumpFolder("HRI").empty());
     EXPECT_FALSE(std::filesystem::exists(logFolder()));
 }
 
@@ -126,8 +125,7 @@ TEST_F(SoapClient, TimeoutZeroStillEndsAStalledTransfer)
     parameters::setParameter("Timeout", "0");
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"delay=60", "La reponse du web service est vide"},
-        {"stall_after=100",
-         "La réponse du web service est incomplète (Timeout was reached) : elle est refusée."}};
+        {"stall_after=100", "La réponse du web service est incomplète (Timeout was reached) : elle est refusée."}};
     for (const auto& [options, message] : cases) {
         const auto started = steady_clock::now();
         try {

@@ -4,8 +4,10 @@
 
 #include "core/plugin_exception.h"
 #include "core/process.h"
-#include "teleservice/factory.h"
+#include "teleservice/envelope.h"
+#include "teleservice/selection.h"
 #include "tests/unit/teleservice_inputs.h"
+#include "tests/support/case_names.h"
 
 #include <gtest/gtest.h>
 #include <json/reader.h>
@@ -22,10 +24,7 @@ using namespace testing_support;
 
 using Change = std::function<void(Json::Value&)>;
 
-// The failing cases are named, not dumped.
-template <typename Case>
-requires requires(const Case& c) { c.name; }
-void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
+using testing_support::PrintTo;
 
 class Envelope : public ::testing::Test {
 protected:
@@ -38,9 +37,7 @@ protected:
         utils::json::JsonValue input = teleserviceInput(inputName);
         if (change)
             change(*input.get());
-        const auto service = teleservice::createTeleservice(type, collaborators);
-        service->setInput(input);
-        return service->buildEnvelope();
+        return teleservice::Envelope(teleservice::selectTeleservice(type), input, collaborators).build();
     }
 
     static pugi::xml_document parsed(const std::string& request)
@@ -238,7 +235,7 @@ INSTANTIATE_TEST_SUITE_P(
                     invalid("Beneficiaire/ArretDeTravail/Maladie[0]", "un objet est attendu"), -1},
         FailureCase{"hri_insured_as_a_text", "HRI", "hri", [](Json::Value& input) { input["Assure"] = "x"; },
                     invalid("Assure", "un objet est attendu"), -1}),
-    [](const auto& info) { return info.param.name; });
+    caseName);
 
 // What XML 1.0 allows goes through: tab, line feed, U+FFFD and characters beyond U+FFFF.
 TEST_F(Envelope, TextsXmlAllowsAreSentUnchanged)
@@ -351,7 +348,7 @@ INSTANTIATE_TEST_SUITE_P(
                    setMember("Employeur", "Adresse", "12 rue des Lilas, 75011 Paris"),
                    "//urn5:Employeur/urn5:Adresse/*",
                    {"75011", "Paris", "12 rue des Lilas"}}),
-    [](const auto& info) { return info.param.name; });
+    caseName);
 
 TEST_F(Envelope, BodyTimesAreTheHeaderTimeWithMilliseconds)
 {
@@ -366,8 +363,8 @@ TEST_F(Envelope, BodyTimesAreTheHeaderTimeWithMilliseconds)
 
 TEST_F(Envelope, IdentifiersAreThreeDifferentUuidsEndedByALineFeed)
 {
-    teleservice::Collaborators collaborators = fixedCollaborators();
-    collaborators.uuid = core::newUuid; // the system's
+    const teleservice::Collaborators collaborators = fixedCollaborators();
+    core::process().seams.uuid = core::Seams().uuid; // the system's
     const auto document = parsed(build("HRI", "hri", {}, collaborators));
     std::set<std::string> identifiers;
     for (const char* path : {"//ctxbam:Id", "//add:MessageID", "//ctxlps:Id"}) {
@@ -383,11 +380,11 @@ TEST_F(Envelope, IdentifiersAreThreeDifferentUuidsEndedByALineFeed)
 
 TEST_F(Envelope, BuiltAgainKeepsTheTimeAndDrawsNewIdentifiers)
 {
-    const auto service = teleservice::createTeleservice("IMT", fixedCollaborators());
-    service->setInput(teleserviceInput("imt"));
-    const auto first = parsed(service->buildEnvelope());
+    const teleservice::Envelope envelope(teleservice::selectTeleservice("IMT"), teleserviceInput("imt"),
+                                         fixedCollaborators());
+    const auto first = parsed(envelope.build());
     core::process().seams.clock = [] { return fixedRequestTime() + std::chrono::hours(1); };
-    const auto second = parsed(service->buildEnvelope());
+    const auto second = parsed(envelope.build());
     EXPECT_EQ(textAt(second, "//ctxbam:Temps"), textAt(first, "//ctxbam:Temps"));
     EXPECT_EQ(textAt(second, "//urn2:Temps"), textAt(first, "//urn2:Temps"));
     EXPECT_NE(textAt(second, "//add:MessageID"), textAt(first, "//add:MessageID"));
@@ -396,9 +393,7 @@ TEST_F(Envelope, BuiltAgainKeepsTheTimeAndDrawsNewIdentifiers)
 
 TEST_F(Envelope, AtmpAmendsTheAssertionBeforeItIsSigned)
 {
-    std::optional<std::string> amended;
-    const auto source = [&](const assertion::Amendment& amend) { return amended.emplace(plainAssertion(amend)); };
-    const auto document = parsed(build("ATMP", "atmp", {}, fixedCollaborators(source)));
+    const auto document = parsed(build("ATMP", "atmp"));
     const pugi::xml_node attribute =
         document.select_node("//oas:Security/Assertion/AttributeStatement/Attribute").node();
     EXPECT_STREQ(attribute.attribute("Name").value(), "identifiantFacturation");
@@ -406,21 +401,8 @@ TEST_F(Envelope, AtmpAmendsTheAssertionBeforeItIsSigned)
     EXPECT_STREQ(attribute.child_value("AttributeValue"), "");
 
     for (const char* type : {"HRI", "AAT4"}) {
-        amended.reset();
-        build(type, type == std::string("HRI") ? "hri" : "aat4", {}, fixedCollaborators(source));
-        EXPECT_EQ(amended->find("AttributeStatement"), std::string::npos) << type;
-    }
-}
-
-TEST_F(Envelope, ASecurityHeaderThatIsNotXmlFailsTheRequest)
-{
-    const auto truncated = [](const assertion::Amendment&) { return std::string("<Assertion><Issuer>"); };
-    try {
-        build("AAT1", "aat1", {}, fixedCollaborators(truncated));
-        FAIL() << "built a request with a truncated header";
-    } catch (const PluginException& e) {
-        EXPECT_TRUE(e.message().starts_with("En-tête de sécurité illisible : ")) << e.message();
-        EXPECT_EQ(e.code(), -1);
+        const auto other = parsed(build(type, type == std::string("HRI") ? "hri" : "aat4"));
+        EXPECT_TRUE(other.select_nodes("//oas:Security/Assertion/AttributeStatement").empty()) << type;
     }
 }
 
@@ -438,7 +420,7 @@ TEST_P(Selection, RefusesWithItsMessage)
     utils::json::JsonValue input = teleserviceInput("hri");
     GetParam().change(*input.get());
     try {
-        teleservice::createTeleservice(teleservice::readTeleserviceType(input));
+        teleservice::selectTeleservice(teleservice::readTeleserviceType(input));
         FAIL() << "a service was made";
     } catch (const PluginException& e) {
         EXPECT_EQ(e.message(), GetParam().message);
@@ -456,13 +438,14 @@ INSTANTIATE_TEST_SUITE_P(
         SelectionCase{"trailing_space", setMember("Extras", "Kavo", "AAT1 "),
                       "Ce téléservice n'existe pas ou n'est pas implémenté (AAT1 ) "},
         SelectionCase{"empty", setMember("Extras", "Kavo", ""), "Service Kavo non renseigné dans \"Extras/Kavo\""},
-        SelectionCase{"no_kavo", without("Extras", "Kavo"), R"(Le type de Kavo n'est pas precisé dans \"Extras/Kavo\")"},
+        SelectionCase{"no_kavo", without("Extras", "Kavo"),
+                      R"(Le type de Kavo n'est pas precisé dans \"Extras/Kavo\")"},
         SelectionCase{"no_extras", [](Json::Value& input) { input.removeMember("Extras"); },
                       R"(Le type de Kavo n'est pas precisé dans \"Extras/Kavo\")"},
         SelectionCase{"extras_not_an_object", [](Json::Value& input) { input["Extras"] = "HRI"; },
                       R"(Le type de Kavo n'est pas precisé dans \"Extras/Kavo\")"},
         SelectionCase{"input_not_an_object", [](Json::Value& input) { input = Json::Value(Json::arrayValue); },
                       R"(Le type de Kavo n'est pas precisé dans \"Extras/Kavo\")"}),
-    [](const auto& info) { return info.param.name; });
+    caseName);
 
 } // namespace

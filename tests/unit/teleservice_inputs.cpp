@@ -35,26 +35,21 @@ std::function<std::string()> numberedUuids()
     return [counter] { return fmt::format("00000000-0000-4000-8000-{:012}", ++*counter); };
 }
 
-std::string plainAssertion(const assertion::Amendment& amend)
+void plainAssertion(pugi::xml_node parent, const assertion::Amendment& amend)
 {
-    pugi::xml_document document;
-    pugi::xml_node root = document.append_child("Assertion");
+    pugi::xml_node root = parent.append_child("Assertion");
     root.append_attribute("xmlns").set_value("urn:oasis:names:tc:SAML:2.0:assertion");
     root.append_attribute("ID").set_value("_assertion");
     root.append_child("Issuer").text().set("C=FR+CN=TEST");
     if (amend)
         amend(root);
-    std::ostringstream out;
-    document.print(out, "", pugi::format_raw);
-    return out.str();
 }
 
-teleservice::Collaborators fixedCollaborators(std::function<std::string(const assertion::Amendment&)> cpsAssertion)
+teleservice::Collaborators fixedCollaborators(teleservice::AssertionSource cpsAssertion)
 {
-    const auto uuids = numberedUuids();
     core::process().seams.clock = fixedRequestTime;
-    core::process().seams.uuid = uuids;
-    return {fixedRequestTime, uuids, std::move(cpsAssertion)};
+    core::process().seams.uuid = numberedUuids();
+    return {std::move(cpsAssertion)};
 }
 
 FakeCardAssertions::FakeCardAssertions() : session_(std::make_shared<crypto::Session>(card_.loader()))
@@ -66,7 +61,7 @@ FakeCardAssertions::FakeCardAssertions() : session_(std::make_shared<crypto::Ses
     session_->login(code);
 }
 
-std::string FakeCardAssertions::operator()(const assertion::Amendment& amend)
+void FakeCardAssertions::operator()(pugi::xml_node parent, const assertion::Amendment& amend)
 {
     assertion::GeneratorCPS generator;
     generator.setSession(session_);
@@ -74,7 +69,7 @@ std::string FakeCardAssertions::operator()(const assertion::Amendment& amend)
     if (amend)
         amend(generator.document().document_element());
     generator.sign();
-    return generator.serialize();
+    parent.append_copy(generator.document().document_element());
 }
 
 } // namespace testing_support

@@ -22,12 +22,11 @@ utils::json::JsonValue teleserviceInput(const std::string& name);
 std::function<std::string()> numberedUuids();
 
 // A short unsigned assertion, amended as the request asks: enough for everything but the signature.
-std::string plainAssertion(const assertion::Amendment& amend);
+void plainAssertion(pugi::xml_node parent, const assertion::Amendment& amend);
 
-// The fixed clock and numbered identifiers, for the request and for the process's seams (which the
-// assertions read), with the given assertion source.
-teleservice::Collaborators
-fixedCollaborators(std::function<std::string(const assertion::Amendment&)> cpsAssertion = plainAssertion);
+// The fixed clock and numbered identifiers in the process's seams (which the request and the assertions
+// read), and the given assertion source.
+teleservice::Collaborators fixedCollaborators(teleservice::AssertionSource cpsAssertion = plainAssertion);
 
 // The professional's assertion signed on the fake card (tests/unit/fake_pkcs11.h): the same bytes on
 // every run, the fake's signature included. It is not checked against the certificate: the fake's
@@ -35,7 +34,7 @@ fixedCollaborators(std::function<std::string(const assertion::Amendment&)> cpsAs
 class FakeCardAssertions {
 public:
     FakeCardAssertions();
-    std::string operator()(const assertion::Amendment& amend);
+    void operator()(pugi::xml_node parent, const assertion::Amendment& amend);
 
 private:
     FakeCard card_;

@@ -3,7 +3,9 @@
 // which (declarations, header blocks, body elements and attributes in their order).
 
 #include "core/process.h"
-#include "teleservice/factory.h"
+#include "teleservice/envelope.h"
+#include "teleservice/selection.h"
+#include "tests/support/case_names.h"
 #include "tests/support/expected_file.h"
 #include "tests/unit/teleservice_inputs.h"
 
@@ -18,7 +20,7 @@ struct RequestCase {
     const char* type;
 };
 
-void PrintTo(const RequestCase& c, std::ostream* out) { *out << c.name; }
+using testing_support::PrintTo;
 
 class RequestFile : public ::testing::TestWithParam<RequestCase> {
 protected:
@@ -29,11 +31,11 @@ protected:
 
 TEST_P(RequestFile, IsTheExpectedFileByteForByte)
 {
-    const auto collaborators = fixedCollaborators([this](const auto& amend) { return assertions_(amend); });
-    const auto service = teleservice::createTeleservice(GetParam().type, collaborators);
-    service->setInput(teleserviceInput(GetParam().name));
-    EXPECT_TRUE(
-        matchesExpectedFile(service->buildEnvelope(), std::string("teleservice/") + GetParam().name + ".xml", {}));
+    const auto collaborators =
+        fixedCollaborators([this](pugi::xml_node parent, const auto& amend) { assertions_(parent, amend); });
+    const teleservice::Envelope envelope(teleservice::selectTeleservice(GetParam().type),
+                                         teleserviceInput(GetParam().name), collaborators);
+    EXPECT_TRUE(matchesExpectedFile(envelope.build(), std::string("teleservice/") + GetParam().name + ".xml", {}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Services, RequestFile,
@@ -42,6 +44,6 @@ INSTANTIATE_TEST_SUITE_P(Services, RequestFile,
                                            RequestCase{"ald", "ALD"}, RequestCase{"atmp", "ATMP"},
                                            RequestCase{"dmt", "DMT"}, RequestCase{"hri", "HRI"},
                                            RequestCase{"hri_without_nir", "HRI"}, RequestCase{"imt", "IMT"}),
-                         [](const auto& info) { return info.param.name; });
+                         caseName);
 
 } // namespace

@@ -5,8 +5,10 @@
 #include "core/process.h"
 #include "core/reader_assignment.h"
 #include "mica/state.h"
-#include "teleservice/factory.h"
+#include "teleservice/envelope.h"
+#include "teleservice/selection.h"
 #include "tests/unit/teleservice_inputs.h"
+#include "tests/support/case_names.h"
 
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
@@ -23,6 +25,7 @@ struct MicaDouble {
     std::uint16_t presenceCode = 0;
     unsigned char state = 0;
     std::uint16_t versionCode = 0;
+    std::string versionText = "01.02.03";
     std::vector<std::string> checkedSerials; // the serial numbers the presence check was given to test
 };
 
@@ -42,7 +45,7 @@ std::uint16_t KAVO_STDCALL presence(const char* resource, char* serial, unsigned
 
 std::uint16_t KAVO_STDCALL version(char* text)
 {
-    std::strcpy(text, "01.02.03");
+    std::strcpy(text, mica->versionText.c_str());
     return mica->versionCode;
 }
 
@@ -64,9 +67,7 @@ protected:
     {
         utils::json::JsonValue input = teleserviceInput("hri");
         change(*input.get());
-        const auto service = teleservice::createTeleservice("HRI", fixedCollaborators());
-        service->setInput(input);
-        return service->buildEnvelope();
+        return teleservice::Envelope(teleservice::selectTeleservice("HRI"), input, fixedCollaborators()).build();
     }
 
     static void askVitale(Json::Value& input)
@@ -144,6 +145,20 @@ TEST_F(VitaleStep, AnAssertionMicaCannotFinishFailsTheRequest)
     }
 }
 
+// MICA's text is written into the assertion as it comes: one that breaks the XML fails the request instead
+// of leaving a truncated header in a request that still looks whole.
+TEST_F(VitaleStep, AnAssertionThatIsNotXmlFailsTheRequest)
+{
+    mica_.versionText = "01.02<03";
+    try {
+        build(askVitale);
+        FAIL() << "built a request with a broken Vitale assertion";
+    } catch (const PluginException& e) {
+        EXPECT_TRUE(e.message().starts_with("En-tête de sécurité illisible : ")) << e.message();
+        EXPECT_EQ(e.code(), -1);
+    }
+}
+
 struct PresenceCase {
     const char* name;
     std::uint16_t code;
@@ -152,7 +167,7 @@ struct PresenceCase {
     std::int32_t exceptionCode;
 };
 
-void PrintTo(const PresenceCase& c, std::ostream* out) { *out << c.name; }
+using testing_support::PrintTo;
 
 class Presence : public VitaleStep, public ::testing::WithParamInterface<PresenceCase> {};
 
@@ -181,6 +196,6 @@ INSTANTIATE_TEST_SUITE_P(Answers, Presence,
                                                         2},
                                            PresenceCase{"state_3", 0, 3, "Carte Vitale absente", 3},
                                            PresenceCase{"state_255", 0, 255, "Carte Vitale inconnue", 255}),
-                         [](const auto& info) { return info.param.name; });
+                         caseName);
 
 } // namespace

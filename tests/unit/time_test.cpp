@@ -1,4 +1,5 @@
 #include "utils/time.h"
+#include "tests/support/case_names.h"
 
 #include <date/date.h>
 #include <gtest/gtest.h>
@@ -8,6 +9,8 @@
 #include <regex>
 
 namespace {
+
+using testing_support::caseName;
 
 using namespace std::chrono;
 
@@ -46,7 +49,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(UtcCase{"request_stamp", "%FT%TZ", kWholeSecond + milliseconds{999}, "2025-03-02T09:05:03Z"},
                       UtcCase{"epoch", "%FT%TZ", system_clock::time_point{}, "1970-01-01T00:00:00Z"},
                       UtcCase{"custom_format", "%Y%m%d", kWholeSecond, "20250302"}),
-    [](const auto& info) { return info.param.name; });
+    caseName);
 
 TEST(UtcStamp, IgnoresTheLocalZone)
 {

@@ -110,10 +110,10 @@ protected:
     std::filesystem::path logFolder() const { return dir_ / "logs"; }
 
     // What a request ended in: its status and whether a body came, or the failure.
-    static std::string post()
+    static std::string post(const std::string& dumpFolder = {})
     {
-        return outcome([] {
-            const core::SoapAnswer answer = transport::http().postSoap({"<requete/>", std::nullopt});
+        return outcome([&dumpFolder] {
+            const core::SoapAnswer answer = transport::http().postSoap({"<requete/>", std::nullopt, dumpFolder});
             return "status " + std::to_string(answer.status) + (answer.body.empty() ? ", no body" : ", body");
         });
     }
@@ -244,15 +244,15 @@ TEST_F(TransportFaults, ReadOnlyResourcesFolderLeavesTheInstalledChain)
 // Dump files are for diagnosis: a service folder that cannot be written loses them, not the request.
 TEST_F(TransportFaults, ReadOnlyDumpFolderStillAnswersTheRequest)
 {
-    transport::prepareDumpFolder("HRI");
+    const std::string folder = transport::prepareDumpFolder("HRI");
     {
         const ReadOnlyFolder readOnly(logFolder() / "HRI");
         if (!readOnly.ok())
             GTEST_SKIP() << "the folder cannot be made read-only here";
-        EXPECT_EQ(post(), "status 500, body");
+        EXPECT_EQ(post(folder), "status 500, body");
     }
     EXPECT_TRUE(std::filesystem::is_empty(logFolder() / "HRI"));
-    EXPECT_EQ(post(), "status 500, body");
+    EXPECT_EQ(post(folder), "status 500, body");
     EXPECT_FALSE(std::filesystem::is_empty(logFolder() / "HRI"));
 }
 

@@ -1,6 +1,7 @@
 #include "mica/assertion_vitale.h"
 #include "mica/mica_api.h"
 #include "utils/time.h"
+#include "tests/support/case_names.h"
 
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
@@ -12,6 +13,8 @@
 #include <vector>
 
 namespace {
+
+using testing_support::caseName;
 
 using namespace std::chrono;
 
@@ -154,7 +157,7 @@ INSTANTIATE_TEST_SUITE_P(Buffers, TooSmall,
                                            TooSmallCase{"issuer_larger_than_the_buffer", 100, 50},
                                            TooSmallCase{"one_byte_buffer", 12, 1},
                                            TooSmallCase{"empty_buffer", 12, 0}),
-                         [](const auto& info) { return info.param.name; });
+                         caseName);
 
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "core/plugin_exception.h"
 #include "mica/vitale_check.h"
+#include "tests/support/case_names.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +8,8 @@
 #include <string>
 
 namespace {
+
+using testing_support::caseName;
 
 struct CheckCase {
     const char* name;
@@ -51,6 +54,6 @@ INSTANTIATE_TEST_SUITE_P(
                       CheckCase{"state_3", 0x9000, 3, "Carte Vitale absente", 3},
                       CheckCase{"state_4", 0, 4, std::nullopt, 0},
                       CheckCase{"state_255", 0, 255, "Carte Vitale inconnue", 255}),
-    [](const auto& info) { return info.param.name; });
+    caseName);
 
 } // namespace

@@ -1,9 +1,10 @@
+// The system's smart-card service, over the per-system part of platform/smart_card_system.h.
+
 #include "platform/smart_card.h"
 
-#include <winscard.h>
+#include "platform/smart_card_system.h"
 
 #include <algorithm>
-#include <string_view>
 
 namespace platform {
 
@@ -16,7 +17,7 @@ Result result(LONG code) { return static_cast<Result>(code); }
 SCARDCONTEXT contextOf(Handle handle) { return static_cast<SCARDCONTEXT>(handle); }
 SCARDHANDLE cardOf(Handle handle) { return static_cast<SCARDHANDLE>(handle); }
 
-class PcscLite final : public SmartCardService {
+class SystemSmartCardService final : public SmartCardService {
 public:
     Result establishContext(Handle& context) override
     {
@@ -29,10 +30,11 @@ public:
     Result getStatusChange(Handle context, std::uint32_t timeoutMs, const std::string& reader,
                            ReaderState& state) override
     {
-        SCARD_READERSTATE query{};
-        query.szReader = reader.c_str();
+        const std::string name = os::readerNameToSystem(reader);
+        os::ReaderState query{};
+        query.szReader = name.c_str();
         query.dwCurrentState = state.current;
-        const LONG code = SCardGetStatusChange(contextOf(context), timeoutMs, &query, 1);
+        const LONG code = os::getStatusChange(contextOf(context), timeoutMs, &query, 1);
         state.event = static_cast<std::uint32_t>(query.dwEventState);
         return result(code);
     }
@@ -41,8 +43,8 @@ public:
     {
         SCARDHANDLE made = 0;
         DWORD protocol = 0;
-        const LONG code = SCardConnect(contextOf(context), reader.c_str(), SCARD_SHARE_SHARED,
-                                       SCARD_PROTOCOL_T0 | SCARD_PROTOCOL_T1, &made, &protocol);
+        const LONG code = os::connect(contextOf(context), os::readerNameToSystem(reader).c_str(), SCARD_SHARE_SHARED,
+                                      SCARD_PROTOCOL_T0 | SCARD_PROTOCOL_T1, &made, &protocol);
         card = static_cast<Handle>(made);
         activeProtocol = static_cast<std::uint32_t>(protocol);
         return result(code);
@@ -70,41 +72,36 @@ public:
 
     Result releaseContext(Handle context) override { return result(SCardReleaseContext(contextOf(context))); }
 
+    // Asked twice: the size, then the names; a service with no reader says so either time.
     Result listReaders(Handle context, std::vector<std::string>& readers) override
     {
         readers.clear();
         DWORD length = 0;
-        LONG code = SCardListReaders(contextOf(context), nullptr, nullptr, &length);
+        LONG code = os::listReaders(contextOf(context), nullptr, nullptr, &length);
         if (code == SCARD_E_NO_READERS_AVAILABLE)
             return kSuccess;
         if (code != SCARD_S_SUCCESS)
             return result(code);
         std::vector<char> names(length);
-        code = SCardListReaders(contextOf(context), nullptr, names.data(), &length);
+        code = os::listReaders(contextOf(context), nullptr, names.data(), &length);
         if (code == SCARD_E_NO_READERS_AVAILABLE)
             return kSuccess;
         if (code != SCARD_S_SUCCESS)
             return result(code);
         names.resize(std::min<std::size_t>(length, names.size()));
-        readers = pcsc::readerNames(names);
+        for (const std::string& name : pcsc::readerNames(names))
+            readers.push_back(os::readerNameToUtf8(name));
         return kSuccess;
     }
 
-    std::optional<std::string> errorText(Result code) override
-    {
-        const char* text = pcsc_stringify_error(static_cast<LONG>(code));
-        // pcsc-lite makes up a text for codes it does not know; that text says no more than the code.
-        if (!text || std::string_view(text).starts_with("Unknown error"))
-            return std::nullopt;
-        return std::string(text);
-    }
+    std::optional<std::string> errorText(Result code) override { return os::pcscErrorText(static_cast<LONG>(code)); }
 };
 
 } // namespace
 
 SmartCardService& systemSmartCardService()
 {
-    static PcscLite service;
+    static SystemSmartCardService service;
     return service;
 }
 
