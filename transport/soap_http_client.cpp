@@ -101,10 +101,23 @@ std::filesystem::path caInfoPath(const std::filesystem::path& caFile)
     return path.replace_extension(".crt");
 }
 
+SoapHttpClient::CaFileStamp SoapHttpClient::stampOf(const std::filesystem::path& file)
+{
+    std::error_code error;
+    CaFileStamp stamp;
+    stamp.written = std::filesystem::last_write_time(file, error);
+    stamp.size = error ? 0 : std::filesystem::file_size(file, error);
+    return stamp;
+}
+
 void SoapHttpClient::setUp(const CaChainCheck& check, const std::filesystem::path& caFile)
 {
-    if (handle_)
+    if (handle_ && stampOf(caInfoPath(caFile)) == caStamp_)
         return;
+    if (handle_) {
+        logger::info("Fichier CA modifié : nouvelle instance curl");
+        handle_.reset();
+    }
     logger::info("Initialisation instance curl");
     handle_ = EasyHandle::create();
     OptionChain options(handle_->get());
@@ -125,7 +138,11 @@ void SoapHttpClient::setUp(const CaChainCheck& check, const std::filesystem::pat
         throw;
     }
     const std::string caInfo = utils::pathToUtf8(caInfoPath(caFile));
-    options.text(CURL_OPTION(CURLOPT_CAINFO), caInfo.c_str(), "CAInfo.string().c_str()");
+    // The health PKI's chain alone, not the system's folder of CAs as well; without a folder libcurl also
+    // keeps the file's certificates from one connection to the next instead of reading them each time.
+    options.text(CURL_OPTION(CURLOPT_CAINFO), caInfo.c_str(), "CAInfo.string().c_str()")
+        .text(CURL_OPTION(CURLOPT_CAPATH), nullptr, "nullptr");
+    caStamp_ = stampOf(caInfoPath(caFile));
     if (!options.ok()) {
         // A handle missing its callbacks or its CA file must not serve: nothing is sent, and the next
         // request sets one up again.
@@ -206,8 +223,10 @@ void SoapHttpClient::perform(const std::optional<core::MutualTls>& mutualTls, co
         headerList.append(header);
     }
     options.pointer(CURL_OPTION(CURLOPT_HTTPHEADER), headerList.get(), "headers");
-    // The version alone: curl_version()'s long text would have the LDAP library start up for it.
-    logger::info("libcurl version: {}", curl_version_info(CURLVERSION_NOW)->version);
+    // The version alone: curl_version()'s long text would have the LDAP library start up for it. libcurl
+    // works its answer out again at each call: it is asked once.
+    static const std::string curlVersion = curl_version_info(CURLVERSION_NOW)->version;
+    logger::info("libcurl version: {}", curlVersion);
     logger::info("Connexion à {}...", url);
 
     // Without all its options the transfer would hand the callbacks libcurl's default data (the standard

@@ -9,6 +9,7 @@
 #include "transport/limits.h"
 
 #include <filesystem>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -30,8 +31,9 @@ public:
     SoapHttpClient& operator=(const SoapHttpClient&) = delete;
 
     bool hasHandle() const { return handle_.has_value(); }
-    // Makes the handle when there is none and sets its fixed options; the CA chain of `caFile` is checked
-    // just before the handle is given its ".crt" file. When the check fails the handle is dropped (the
+    // Makes the handle when there is none, or when its ".crt" file changed since (libcurl reads the file
+    // once per handle), and sets its fixed options; the CA chain of `caFile` is checked just before the
+    // handle is given its ".crt" file, the only trust it has. When the check fails the handle is dropped (the
     // next request sets it up again) and the failure goes on; when an option does not take, the handle is
     // dropped too and PluginException "La reponse du web service est vide" thrown.
     void setUp(const CaChainCheck& check, const std::filesystem::path& caFile);
@@ -56,7 +58,16 @@ private:
     CURLcode transferWithFallback(const Limits& limits);
     void resetAnswer(const Limits& limits);
 
+    // The CA file as the handle first read it: libcurl keeps the trust it built from it with the handle.
+    struct CaFileStamp {
+        std::filesystem::file_time_type written;
+        std::uintmax_t size = 0;
+        bool operator==(const CaFileStamp&) const = default;
+    };
+    static CaFileStamp stampOf(const std::filesystem::path& file);
+
     std::optional<EasyHandle> handle_;
+    CaFileStamp caStamp_;
     std::string request_;
     BoundedText body_;
     BoundedText headers_;

@@ -58,10 +58,12 @@ TEST_F(CaChain, CurrentChainIsUsedAsItIs)
     session_.run({call(0)});
     EXPECT_EQ(downloads(), 0u);
     const auto lines = updateLog();
-    ASSERT_EQ(lines.size(), 3u);
+    ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(lines[1], "INFO : CURL : CURLOPT_CAINFO = " + (bundle_->resources() / "cacert.crt").string() +
                             "(CAInfo.string().c_str()), res=No error");
-    EXPECT_EQ(lines[2], "INFO :     => OK.");
+    // The chain alone is trusted, not the system's folder of CAs.
+    EXPECT_EQ(lines[2], "INFO : CURL : CURLOPT_CAPATH = 0x0(nullptr), res=No error");
+    EXPECT_EQ(lines[3], "INFO :     => OK.");
 }
 
 TEST_F(CaChain, MissingCertificateFileIsWrittenAgainAfterABackup)

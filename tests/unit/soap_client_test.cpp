@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 
 namespace {
 
@@ -146,6 +147,31 @@ TEST_F(SoapClient, IsSetUpOnceWithTheCaFileChecked)
     transport::destroyClientHandle();
     post("");
     EXPECT_EQ(checked_.size(), 2u);
+}
+
+// libcurl keeps what it read of the CA file with the handle: a file changed since gets a handle of its own,
+// which goes by the file as it now is (here one that holds no CA, then the chain again).
+TEST_F(SoapClient, ChangedCaFileGetsANewHandle)
+{
+    const auto caFile = dir_ / "cacert.crt";
+    std::filesystem::copy_file(insurerPki() / "chain.crt", caFile);
+    paths::setCaFilePath(caFile.string());
+    const auto writeCaFile = [&](const std::string& text) {
+        std::ofstream(caFile, std::ios::binary | std::ios::trunc) << text;
+    };
+    const std::string chain = readFile(caFile);
+
+    EXPECT_FALSE(post("").body.empty());
+    writeCaFile("");
+    EXPECT_THROW(post(""), PluginException) << "the new file is read";
+    writeCaFile(chain);
+    EXPECT_FALSE(post("").body.empty());
+    EXPECT_FALSE(post("").body.empty()) << "unchanged: the same handle";
+
+    EXPECT_EQ(checked_.size(), 3u) << "each new handle checks the chain first";
+    const auto messages = log();
+    EXPECT_EQ(std::count(messages.begin(), messages.end(), "INFO : Fichier CA modifié : nouvelle instance curl"), 2);
+    EXPECT_EQ(std::count(messages.begin(), messages.end(), "INFO : Initialisation instance curl"), 3);
 }
 
 // A chain that cannot be had leaves no handle behind: every request tries again, and fails with the reason.
