@@ -1,9 +1,9 @@
 #include "assertion/generator.h"
 
 #include "assertion/health_extensions.h"
+#include "assertion/state.h"
 #include "core/plugin_exception.h"
 #include "core/seams.h"
-#include "utils/encoding.h"
 #include "utils/time.h"
 #include "xml/names.h"
 
@@ -44,8 +44,9 @@ std::string rootPrefix(std::string_view rootName)
 
 void Generator::loadCertificate(std::span<const std::uint8_t> der)
 {
-    certificate_ = sslpp::Certificate::fromDer(der);
-    certificateBase64_ = utils::encodeBase64(der);
+    const DecodedCertificate& decoded = decodedCertificate(der);
+    certificate_ = decoded.certificate.share();
+    certificateBase64_ = decoded.base64;
 }
 
 std::string Generator::subjectText() const { return certificate_.subjectName().oneLine(); }

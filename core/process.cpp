@@ -21,6 +21,7 @@ void resetProcess()
 {
     Process& state = process();
     // The layers above before the base they use.
+    state.assertion.reset();
     state.transport.reset();
     state.mica.reset();
     state.card.reset();

@@ -23,6 +23,7 @@ namespace sc { struct ReaderState; }
 namespace crypto { struct CardState; }
 namespace mica { struct MicaState; }
 namespace transport { struct TransportState; }
+namespace assertion { struct AssertionState; }
 namespace platform { class OnceGate; }
 // clang-format on
 
@@ -40,6 +41,7 @@ struct Process {
     Slot<crypto::CardState> card;          // the card library, the card session, the stored CPS code
     Slot<mica::MicaState> mica;            // MICA's table and library
     Slot<transport::TransportState> transport; // the SOAP client and its handle
+    Slot<assertion::AssertionState> assertion; // the card certificate last decoded
     // The system calls every serial port makes; tests make one fail.
     std::shared_ptr<platform::SerialSystem> serialCalls = platform::systemSerialCalls();
 };

@@ -1,6 +1,7 @@
 // The professional's assertion built from a certificate: the plug-in's own form and templates.
 
 #include "core/plugin_exception.h"
+#include "core/process.h"
 #include "tests/support/case_names.h"
 #include "tests/support/test_certificates.h"
 #include "tests/unit/pem_generator.h"
@@ -79,6 +80,22 @@ TEST(OwnAssertion, WithoutCardTypeTheNameIdHasNoQualifier)
     const pugi::xml_node nameId = root.child("Subject").child("NameID");
     EXPECT_FALSE(nameId.attribute("NameQualifier"));
     EXPECT_STREQ(nameId.text().get(), "Kavo Test CA");
+}
+
+// The card's certificate is decoded once while the card gives the same bytes: a card that gives others
+// (another card in the reader) is described by its own.
+TEST(OwnAssertion, EachBuildCarriesTheCertificateItWasGiven)
+{
+    PemGenerator holder = holderGenerator();
+    PemGenerator plain(testCertificates().plain, testCertificates().holderKey);
+    for (int round = 0; round < 2; ++round) {
+        holder.build("");
+        EXPECT_STREQ(holder.document().document_element().child("Issuer").text().get(), kHolderSubject);
+        plain.build("");
+        EXPECT_STREQ(plain.document().document_element().child("Issuer").text().get(), "C=FR+CN=X");
+        EXPECT_NE(plain.certificateBase64(), holder.certificateBase64());
+    }
+    core::resetProcess();
 }
 
 TEST(OwnAssertion, EveryBuildHasItsOwnIdentifier)
