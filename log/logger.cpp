@@ -39,7 +39,7 @@ std::string lineText(std::string_view label, std::string_view message)
     line += "] ";
     line += label;
     line += ": ";
-    line += utils::printable(message);
+    utils::appendPrintable(line, message);
     line += '\n';
     return line;
 }

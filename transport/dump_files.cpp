@@ -37,6 +37,10 @@ void DumpFiles::write(std::string_view suffix, std::string_view text) const
     if (folder_.empty())
         return;
     const auto path = folder_ / ("curl_" + stamp_ + std::string(suffix));
+    // A dump of a request of the same second is replaced by a new file rather than cut and written
+    // again: a file cut to nothing is written out to the disk at once when it is closed (ext4).
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
     if (utils::writeTextFile(path, text))
         logger::info("Write file: {}", utils::pathToUtf8(path));
 }

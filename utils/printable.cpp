@@ -1,8 +1,5 @@
 #include "utils/printable.h"
 
-#include <algorithm>
-#include <fmt/format.h>
-
 namespace utils {
 
 namespace {
@@ -11,20 +8,28 @@ bool isControl(unsigned char byte) { return (byte < 0x20 && byte != '\t' && byte
 
 } // namespace
 
+void appendPrintable(std::string& out, std::string_view text)
+{
+    static constexpr char kDigits[] = "0123456789abcdef";
+    // Most lines hold no control byte: they are copied as they are, in runs between the escapes.
+    auto run = text.begin();
+    for (auto at = text.begin(); at != text.end(); ++at) {
+        const auto byte = static_cast<unsigned char>(*at);
+        if (!isControl(byte))
+            continue;
+        out.append(run, at);
+        const char escape[] = {'\\', 'x', kDigits[byte >> 4], kDigits[byte & 0xF]};
+        out.append(escape, sizeof escape);
+        run = at + 1;
+    }
+    out.append(run, text.end());
+}
+
 std::string printable(std::string_view text)
 {
-    // Most lines hold no control byte: they are copied as they are.
-    if (std::none_of(text.begin(), text.end(), [](char c) { return isControl(static_cast<unsigned char>(c)); }))
-        return std::string(text);
     std::string escaped;
-    escaped.reserve(text.size() + 16);
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (isControl(byte))
-            escaped += fmt::format("\\x{:02x}", byte);
-        else
-            escaped += c;
-    }
+    escaped.reserve(text.size());
+    appendPrintable(escaped, text);
     return escaped;
 }
 

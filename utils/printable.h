@@ -10,6 +10,8 @@ namespace utils {
 
 // The text with every byte below 0x20 except \t, \n and \r, and 0x7F, written as "\xNN" (lower case).
 std::string printable(std::string_view text);
+// The same, appended to `out` (a log line is made in one piece).
+void appendPrintable(std::string& out, std::string_view text);
 
 // A fixed-width field of a peer (blank- or NUL-padded) without its trailing blanks and NULs.
 std::string trimmedField(const unsigned char* field, std::size_t size);
