@@ -72,6 +72,20 @@ Row signingCommand(const std::string& name, const std::string& label, double goa
             own <= goalNanoseconds};
 }
 
+// A figure against another of the same run, its goal a ratio between them.
+Row ratio(const std::string& label, const std::string& measured, const std::string& besideLabel,
+          const std::string& beside, double goal)
+{
+    const double value = cpu(measured);
+    const double other = cpu(beside);
+    return Row{label,
+               timeText(value),
+               besideLabel + timeText(other),
+               fmt::format("{:.2f}×", value / other),
+               fmt::format("≤ {}×", goal),
+               value <= goal * other};
+}
+
 Row hriAnswer(const std::string& size)
 {
     const std::string json = "hri/json_text/" + size;
@@ -102,14 +116,8 @@ std::vector<Row> rows()
     all.push_back(rowOf({"command11_hri/entry", "csign/softhsm"},
                         [] { return signingCommand("command11_hri/entry", "command 11 HRI", 2.5e6); }));
     all.push_back(rowOf({"command10/host_elements_1MB", "command14/template_1MB"}, [] {
-        const double merged = cpu("command10/host_elements_1MB");
-        const double templated = cpu("command14/template_1MB");
-        return Row{"command 10 with 1 MB of the host's elements",
-                   timeText(merged),
-                   "command 14, the same elements in its template, " + timeText(templated),
-                   fmt::format("{:.2f}×", merged / templated),
-                   "≤ 1.5×",
-                   merged <= 1.5 * templated};
+        return ratio("command 10 with 1 MB of the host's elements", "command10/host_elements_1MB",
+                     "command 14, the same elements in its template, ", "command14/template_1MB", 1.5);
     }));
     all.push_back(rowOf({"command5_hri/entry", "csign/softhsm"},
                         [] { return signingCommand("command5_hri/entry", "command 5 HRI, local insurer", 2e6); }));
@@ -126,14 +134,8 @@ std::vector<Row> rows()
                    first <= 5e7};
     }));
     all.push_back(rowOf({"log_line", "log_line/open_write_close"}, [] {
-        const double kept = cpu("log_line");
-        const double reopened = cpu("log_line/open_write_close");
-        return Row{"one log line, the file kept open",
-                   timeText(kept),
-                   "opened, written and closed for the line " + timeText(reopened),
-                   fmt::format("{:.2f}×", kept / reopened),
-                   "≤ 0.3×",
-                   kept <= 0.3 * reopened};
+        return ratio("one log line, the file kept open", "log_line", "opened, written and closed for the line ",
+                     "log_line/open_write_close", 0.3);
     }));
     all.push_back(rowOf({"command8/entry", "empty_call/entry", "log_line"}, [] {
         const double command = cpu("command8/entry");
