@@ -1,5 +1,6 @@
 #include "platform/posix/sysfs_serial_ports.h"
 
+#include "platform/environment.h"
 #include "platform/usb_ids.h"
 
 #include <algorithm>
@@ -119,6 +120,10 @@ std::vector<SerialPortInfo> listSerialPortsIn(const fs::path& sysfsRoot)
 
 } // namespace posix
 
-std::vector<SerialPortInfo> listSerialPorts() { return posix::listSerialPortsIn("/sys"); }
+// Where SYSFS_PATH says, as libsysfs reads it: a tree of another root (a container's, a test's).
+std::vector<SerialPortInfo> listSerialPorts()
+{
+    return posix::listSerialPortsIn(environmentVariable("SYSFS_PATH").value_or("/sys"));
+}
 
 } // namespace platform

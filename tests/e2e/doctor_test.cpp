@@ -4,6 +4,7 @@
 
 #include "tests/support/card_sims.h"
 #include "tests/support/case_names.h"
+#include "tests/support/fake_sysfs.h"
 #include "tests/support/host_session.h"
 #include "tests/support/insurer.h"
 #include "tests/support/process.h"
@@ -89,6 +90,8 @@ protected:
         sims_.readerScenario(kReaders);
         env_["USERPROFILE"] = profile_->path().string();
         env_["SOFTHSM2_CONF"] = card_.config().string();
+        sysfs_.addPortsOfEveryKind();
+        env_["SYSFS_PATH"] = sysfs_.root().string();
     }
 
     std::filesystem::path bundleFolder() const { return bundle_.pluginFolder().parent_path().parent_path(); }
@@ -128,6 +131,7 @@ protected:
     CardSimulators sims_;
     CardCopy card_;
     TempDir dir_{"kavo-doctor"};
+    FakeSysfs sysfs_; // the serial ports the system shows
     std::map<std::string, std::string> env_;
     std::string url_ = cardInsurer().lpsUrl();
 };
@@ -147,8 +151,8 @@ TEST_F(Doctor, AWorkstationInOrderPassesEveryCheckInOrder)
         names.push_back(check["name"].asString());
     EXPECT_EQ(names, kCheckNames);
     for (const auto& name : kCheckNames) {
-        if (name == "serial-ports" || name == "pcsc-readers")
-            continue; // the machine's own devices: see their tests
+        if (name == "pcsc-readers")
+            continue; // the smart-card service of the machine: see its tests
         EXPECT_EQ(result.status(name), "ok") << name << ": " << result.message(name);
     }
     EXPECT_EQ(result.check("card")["details"]["label"].asString(), "CPS3 CARTE TEST");
@@ -395,11 +399,22 @@ INSTANTIATE_TEST_SUITE_P(Offsets, DoctorClock,
                          ::testing::Values(ClockCase{0, "ok"}, ClockCase{180, "warn"}, ClockCase{-180, "warn"},
                                            ClockCase{400, "fail"}));
 
-TEST_F(Doctor, SerialPortsAreThoseOfTheMachine)
+// The ports the system shows (the fixture's sysfs tree), or a warning when there is none.
+TEST_F(Doctor, SerialPortsAreThoseTheSystemShows)
 {
     const auto result = run();
-    const auto& ports = result.check("serial-ports")["details"]["ports"];
-    EXPECT_EQ(result.status("serial-ports"), ports.empty() ? "warn" : "ok") << result.message("serial-ports");
+    EXPECT_EQ(result.status("serial-ports"), "ok");
+    EXPECT_EQ(result.message("serial-ports"),
+              "Ports série trouvés : /dev/ttyUSB0, /dev/ttyACM0, /dev/ttyS2, /dev/ttyS10.");
+    EXPECT_EQ(result.check("serial-ports")["details"]["ports"][0]["description"].asString(), "FT232R USB UART");
+
+    const FakeSysfs none;
+    env_["SYSFS_PATH"] = none.root().string();
+    const auto without = run();
+    EXPECT_EQ(without.status("serial-ports"), "warn");
+    EXPECT_TRUE(without.check("serial-ports")["details"]["ports"].empty());
+    EXPECT_NE(without.message("serial-ports").find("Aucun port série trouvé"), std::string::npos)
+        << without.message("serial-ports");
 }
 
 TEST_F(Doctor, PcscServiceAbsent)
