@@ -80,6 +80,8 @@ struct DoctorResult {
     std::string message(const std::string& name) const { return check(name)["message"].asString(); }
 };
 
+std::string shellCommand(const std::vector<std::string>& argv);
+
 // A workstation where everything is in place: MICA and the reader library beside the plug-in, a CPS card
 // in its reader, the insurer's CA chain and roots, a log folder. Each test breaks one thing.
 class Doctor : public ::testing::Test {
@@ -96,7 +98,9 @@ protected:
 
     std::filesystem::path bundleFolder() const { return bundle_.pluginFolder().parent_path().parent_path(); }
 
-    DoctorResult run(bool json = true)
+    // With `onTerminal`, the tool's standard output and error are one pseudo-terminal (script(1)), as in a
+    // support person's console; otherwise pipes.
+    DoctorResult run(bool json = true, bool onTerminal = false)
     {
         HostOptions options = sims_.options();
         for (const auto& [name, value] : env_)
@@ -104,6 +108,8 @@ protected:
         std::vector<std::string> argv{doctorPath().string(), "--bundle", bundleFolder().string(), "--url", url_};
         if (json)
             argv.push_back("--json");
+        if (onTerminal)
+            argv = {"script", "--quiet", "--return", "--echo", "never", "--command", shellCommand(argv), "/dev/null"};
         const ProcessResult run = runProcess(argv, {}, childEnvironment(options));
         EXPECT_TRUE(run.exitCode >= 0 && run.exitCode <= 2) << "exit " << run.exitCode << "\n" << run.err;
         DoctorResult result{run.exitCode, run.out, run.err, {}};
@@ -135,6 +141,19 @@ protected:
     std::map<std::string, std::string> env_;
     std::string url_ = cardInsurer().lpsUrl();
 };
+
+// The arguments as one command line of the shell, each quoted.
+std::string shellCommand(const std::vector<std::string>& argv)
+{
+    std::string line;
+    for (const auto& argument : argv) {
+        line += line.empty() ? "'" : " '";
+        for (const char c : argument)
+            line += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        line += "'";
+    }
+    return line;
+}
 
 // A CPS token in the fault module with these members added (flags, objects).
 std::string faultCard(const std::string& token)
@@ -175,7 +194,20 @@ TEST_F(Doctor, TheReadableReportHasALinePerCheckAndASummary)
     EXPECT_NE(result.out.find("[ok  ] card           La carte CPS CPS3 CARTE TEST est présente."), std::string::npos)
         << result.out;
     EXPECT_NE(result.out.find("Résumé : "), std::string::npos);
-    EXPECT_NE(result.err.find("... endpoint"), std::string::npos) << "a progress line while a check runs";
+}
+
+// The check under way shows on a terminal and is written over once it ends; a report saved to a file or
+// read through a pipe holds its lines alone, each verdict at the start of its line.
+TEST_F(Doctor, ProgressShowsOnlyOnATerminal)
+{
+    const auto piped = run(false);
+    EXPECT_EQ(piped.err.find("... "), std::string::npos) << piped.err;
+    EXPECT_EQ(piped.out.find('\r'), std::string::npos) << piped.out;
+    EXPECT_EQ(piped.err.find('\r'), std::string::npos) << piped.err;
+
+    const auto terminal = run(false, true);
+    EXPECT_NE(terminal.out.find("... endpoint\r"), std::string::npos) << terminal.out;
+    EXPECT_NE(terminal.out.find("\r[ok  ] card "), std::string::npos) << "the verdict over the erased progress line";
 }
 
 TEST_F(Doctor, NeverLogsInNorShowsTheCodeNorWritesTheLog)
