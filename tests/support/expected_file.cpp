@@ -133,9 +133,9 @@ std::string firstDifference(const std::string& expected, const std::string& actu
         return ::testing::AssertionSuccess();
     if (mode == ExpectedFileMode::Update) {
         writeFile(path, actual);
-        return ::testing::AssertionFailure() << "wrote " << path.string() << " from the actual text (" << kUpdateVariable
-                                             << "=1): read its diff, then run the test again without "
-                                             << kUpdateVariable;
+        return ::testing::AssertionFailure()
+               << "wrote " << path.string() << " from the actual text (" << kUpdateVariable
+               << "=1): read its diff, then run the test again without " << kUpdateVariable;
     }
     if (!exists)
         return ::testing::AssertionFailure()

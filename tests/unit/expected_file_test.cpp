@@ -104,7 +104,8 @@ TEST_P(ExpectedFileModes, PassOnlyWhenTheFileAlreadyHeldTheText)
 INSTANTIATE_TEST_SUITE_P(
     Cases, ExpectedFileModes,
     ::testing::Values(
-        ModeCase{"compare_missing", ExpectedFileMode::Compare, std::nullopt, false, std::nullopt, "KAVO_UPDATE_EXPECTED=1"},
+        ModeCase{"compare_missing", ExpectedFileMode::Compare, std::nullopt, false, std::nullopt,
+                 "KAVO_UPDATE_EXPECTED=1"},
         ModeCase{"compare_different", ExpectedFileMode::Compare, kOther, false, kOther, "line 1, column"},
         ModeCase{"compare_same_once_masked", ExpectedFileMode::Compare, kOld, true, kOld, ""},
         // Update mode writes, and still fails: a suite run in it cannot pass by rewriting what it checks.

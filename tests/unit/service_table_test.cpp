@@ -37,9 +37,9 @@ TEST_P(ServiceRow, HasItsBodyConverterAndFiles)
     EXPECT_NE(service.body, nullptr);
     EXPECT_NE(service.convertAnswer, nullptr);
     const std::string& name = GetParam().name;
+    const std::filesystem::path data = sourceDir() / "tests/data/teleservice";
     for (const std::filesystem::path& file :
-         {sourceDir() / "tests/data/teleservice" / (name + ".json"), sourceDir() / "tests/data/teleservice" / (name + ".xml"),
-          sourceDir() / "sim/insurer/answers" / (name + ".xml")})
+         {data / (name + ".json"), data / (name + ".xml"), sourceDir() / "sim/insurer/answers" / (name + ".xml")})
         EXPECT_TRUE(std::filesystem::is_regular_file(file)) << file << " is missing";
 }
 
@@ -76,7 +76,9 @@ std::vector<std::pair<std::string, std::string>> readmeServices()
         std::getline(cells, action, '|');
         const auto trimmed = [](const std::string& cell) {
             const auto first = cell.find_first_not_of(" `");
-            return first == std::string::npos ? std::string() : cell.substr(first, cell.find_last_not_of(" `") - first + 1);
+            if (first == std::string::npos)
+                return std::string();
+            return cell.substr(first, cell.find_last_not_of(" `") - first + 1);
         };
         rows.emplace_back(trimmed(type), trimmed(action));
     }
