@@ -2,14 +2,18 @@
 
 #include "certificates/ca_chain_bundle.h"
 #include "certificates/ca_chain_files.h"
+#include "core/process.h"
 #include "core/seams.h"
 #include "log/logger.h"
+#include "platform/file_errors.h"
+#include "platform/file_writes.h"
 #include "sslpp/src/errors.h"
 #include "transport/http.h"
 #include "utils/file.h"
 #include "utils/number.h"
 
-#include <fstream>
+#include <fmt/format.h>
+
 #include <optional>
 #include <sstream>
 #include <stdexcept>
@@ -32,17 +36,24 @@ public:
     NewFile(const std::filesystem::path& target, const std::string& text) : target_(target), path_(target)
     {
         path_ += ".new";
-        std::ofstream out(path_, std::ios::binary | std::ios::trunc);
-        out << text;
-        out.close();
-        if (!out) {
-            discard();
-            throw std::filesystem::filesystem_error("write", path_, std::make_error_code(std::errc::io_error));
+        // Left by an update that was cut short; made anew, never written through.
+        std::error_code ignored;
+        std::filesystem::remove(path_, ignored);
+        if (const std::error_code error = platform::writeWholeFile(*core::process().fileWrites, path_,
+                                                                   platform::OpenFor::createNew, {text})) {
+            throw std::runtime_error(fmt::format("Mise à jour des certificats CA IGC impossible : écriture de {} "
+                                                 "impossible ({}).",
+                                                 utils::pathToUtf8(path_), platform::describeFileError(error)));
         }
     }
     NewFile(const NewFile&) = delete;
     NewFile& operator=(const NewFile&) = delete;
-    ~NewFile() { discard(); }
+    ~NewFile()
+    {
+        std::error_code ignored;
+        if (!path_.empty())
+            std::filesystem::remove(path_, ignored);
+    }
 
     void moveInPlace()
     {
@@ -51,13 +62,6 @@ public:
     }
 
 private:
-    void discard() noexcept
-    {
-        std::error_code ignored;
-        if (!path_.empty())
-            std::filesystem::remove(path_, ignored);
-    }
-
     std::filesystem::path target_;
     std::filesystem::path path_;
 };

@@ -10,7 +10,9 @@ namespace logger {
 
 struct LoggerState {
     std::optional<LoggerConfig> config; // none: nothing is written
-    platform::AppendFile file;          // the log, kept open from one line to the next
+    platform::AppendFile file;          // the log, open from one line to the next within a host call
+    int holders = 0;                    // HeldOpen objects alive: the file stays open while any is
+    bool lineCut = false;               // the last line reached the file only in part
 };
 
 } // namespace logger

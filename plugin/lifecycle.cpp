@@ -131,8 +131,8 @@ void close()
 {
     crypto::releaseProcessSession();
     // The C-level crypto close step; it holds no state of its own.
-    logger::printfDebug("CloseCrypto start ...");
-    logger::printfDebug("CloseCrypto end ...");
+    logger::printfLine(logger::PrintfLevel::debug, "CloseCrypto start ...");
+    logger::printfLine(logger::PrintfLevel::debug, "CloseCrypto end ...");
     if (mica::MICA_Terminer() == mica::kInternalError)
         throw PluginException(std::string(mica::kClosingInternalErrorText), mica::kInternalError);
     transport::destroyClientHandle();

@@ -67,63 +67,31 @@ bool somethingChanged(int watch)
 
 } // namespace
 
-bool AppendFile::open(const std::filesystem::path& path, bool truncate)
+void AppendFile::watch(const std::filesystem::path& path)
 {
-    close();
-    const int flags = O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | (truncate ? O_TRUNC : 0);
-    int fd = -1;
-    do
-        fd = ::open(path.c_str(), flags, 0666);
-    while (fd < 0 && errno == EINTR);
-    if (fd < 0)
-        return false;
     struct stat opened {};
-    if (::fstat(fd, &opened) != 0) {
-        ::close(fd);
-        return false;
-    }
-    handle_ = fd;
-    identity_ = identityOf(opened);
+    if (::fstat(static_cast<int>(handle_), &opened) == 0)
+        identity_ = identityOf(opened);
     watch_ = watchOf(path);
-    return true;
 }
 
-void AppendFile::close() noexcept
+void AppendFile::unwatch() noexcept
 {
-    if (handle_ != kClosed)
-        ::close(static_cast<int>(handle_));
-    if (watch_ != kClosed)
+    if (watch_ != kNoFile)
         ::close(static_cast<int>(watch_));
-    handle_ = kClosed;
-    watch_ = kClosed;
-    identity_.clear();
-}
-
-bool AppendFile::append(std::string_view bytes)
-{
-    if (handle_ == kClosed)
-        return false;
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(static_cast<int>(handle_), bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
+    watch_ = kNoFile;
 }
 
 bool AppendFile::stillAt(const std::filesystem::path& path) const
 {
-    if (handle_ == kClosed)
+    if (handle_ == kNoFile)
         return false;
     // Nothing happened to the file or its folder since the last look: the path still names it.
     if (!somethingChanged(static_cast<int>(watch_)))
         return true;
+    // lstat: a link put in the file's place is not the file.
     struct stat now {};
-    return ::stat(path.c_str(), &now) == 0 && sameFile(identity_, now);
+    return ::lstat(path.c_str(), &now) == 0 && sameFile(identity_, now);
 }
 
 } // namespace platform

@@ -27,7 +27,7 @@ std::string identityOf(HANDLE file)
 std::string identityAt(const std::filesystem::path& path)
 {
     const HANDLE file = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+                                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return {};
     std::string identity = identityOf(file);
@@ -53,57 +53,24 @@ std::intptr_t watchOf(const std::filesystem::path& path)
 
 } // namespace
 
-bool AppendFile::open(const std::filesystem::path& path, bool truncate)
+void AppendFile::watch(const std::filesystem::path& path)
 {
-    close();
-    if (truncate) {
-        const HANDLE emptied =
-            CreateFileW(path.c_str(), GENERIC_WRITE, kShareAll, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (emptied == INVALID_HANDLE_VALUE)
-            return false;
-        CloseHandle(emptied);
-    }
-    // Append access alone: every write lands at the end of the file, whoever else writes to it.
-    const HANDLE handle = CreateFileW(path.c_str(), FILE_APPEND_DATA | SYNCHRONIZE, kShareAll, nullptr, OPEN_ALWAYS,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE)
-        return false;
-    handle_ = reinterpret_cast<std::intptr_t>(handle);
-    identity_ = identityOf(handle);
+    identity_ = identityOf(handleOf(handle_));
     watch_ = watchOf(path);
-    return true;
 }
 
-void AppendFile::close() noexcept
+void AppendFile::unwatch() noexcept
 {
-    if (handle_ != kClosed)
-        CloseHandle(handleOf(handle_));
-    if (watch_ != kClosed)
+    if (watch_ != kNoFile)
         FindCloseChangeNotification(handleOf(watch_));
-    handle_ = kClosed;
-    watch_ = kClosed;
-    identity_.clear();
-}
-
-bool AppendFile::append(std::string_view bytes)
-{
-    if (handle_ == kClosed)
-        return false;
-    while (!bytes.empty()) {
-        const DWORD chunk = bytes.size() > 0x40000000u ? 0x40000000u : static_cast<DWORD>(bytes.size());
-        DWORD written = 0;
-        if (!WriteFile(handleOf(handle_), bytes.data(), chunk, &written, nullptr) || written == 0)
-            return false;
-        bytes.remove_prefix(written);
-    }
-    return true;
+    watch_ = kNoFile;
 }
 
 bool AppendFile::stillAt(const std::filesystem::path& path) const
 {
-    if (handle_ == kClosed || deletePending(handleOf(handle_)))
+    if (handle_ == kNoFile || deletePending(handleOf(handle_)))
         return false;
-    if (watch_ != kClosed) {
+    if (watch_ != kNoFile) {
         // Nothing was created, deleted or renamed in the folder since the last look.
         if (WaitForSingleObject(handleOf(watch_), 0) == WAIT_TIMEOUT)
             return true;
