@@ -6,12 +6,15 @@
 //                                                    {"call": [SELECTOR, ARG...], "result": TEXT}
 //                                                    to start from a result that already holds TEXT;
 //                                                    from standard input (-) each line is run and
-//                                                    answered as it comes, before the next is read
+//                                                    answered as it comes, before the next is read;
+//                                                    {"setenv": [NAME, VALUE]} changes the harness's
+//                                                    environment there, as a host may (no answer line)
 //             [--sample N]                           after every N calls of the script, a line
 //                                                    {"sample":CALLS,"rss_kib":R,"fds":F} on standard error
 // Exit status: 0 when the calls ran, 2 for a malformed argument or a plug-in that cannot be loaded,
 // 3 when the plug-in broke the host interface (the faults are written to standard error).
 
+#include "platform/environment.h"
 #include "platform/library_names.h"
 #include "platform/module_path.h"
 #include "platform/process_usage.h"
@@ -137,6 +140,22 @@ std::optional<Call> scriptCall(const std::string& line)
     return parseScriptLine(line);
 }
 
+// A line of a script read as it runs that changes the environment instead of calling: done, true.
+bool setsEnvironment(const std::string& line)
+{
+    Json::Value value;
+    std::string errors;
+    std::unique_ptr<Json::CharReader> reader(Json::CharReaderBuilder().newCharReader());
+    if (!reader->parse(line.data(), line.data() + line.size(), &value, &errors) || !value.isObject() ||
+        !value.isMember("setenv"))
+        return false;
+    const Json::Value& setting = value["setenv"];
+    if (!setting.isArray() || setting.size() != 2 || !setting[0].isString() || !setting[1].isString())
+        throw UsageError("script \"setenv\" must be [NAME, VALUE]: " + line);
+    platform::setEnvironmentVariable(setting[0].asString(), setting[1].asString());
+    return true;
+}
+
 std::vector<Call> readScript(const std::string& file)
 {
     std::ifstream in(file);
@@ -228,6 +247,8 @@ int run(int argc, char** argv)
     for (const auto& call : invocation.calls)
         perform(call);
     for (std::string line; invocation.streamed && std::getline(std::cin, line);) {
+        if (setsEnvironment(line))
+            continue;
         if (auto call = scriptCall(line)) {
             host.check(*call);
             perform(*call);
