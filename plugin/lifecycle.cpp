@@ -51,7 +51,8 @@ void installTimeZones()
 {
     const auto folder = paths::resourcesFolder() / "tzdata";
     logger::info("Timezone database path : {}", folder.string());
-    platform::installTimeZoneDatabase(folder);
+    if (const auto refused = platform::installTimeZoneDatabase(folder))
+        logger::error("Base des fuseaux horaires non installée : {}.", *refused);
 }
 
 // The reader library is imported: the system loaded it with the plug-in.
