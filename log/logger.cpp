@@ -17,23 +17,30 @@ namespace {
 LoggerState& state() { return core::process().log.get(); }
 std::optional<LoggerConfig>& configuration() { return state().config; }
 
-void open(LoggerState& logger, bool emptied)
+// A line after this long without one is written only once the path is known to name the open file still:
+// the file may have been deleted or renamed while a command waited on a peer. Lines that follow each
+// other closely (the hundreds of one command) cost no look at the path.
+constexpr auto kLookAgainAfter = std::chrono::seconds(1);
+
+void open(LoggerState& logger, bool emptied, std::chrono::system_clock::time_point now)
 {
     logger.file.open(core::process().fileWrites, logger.config->path, emptied);
+    logger.lastLine = now;
 }
 
-// The log file, open when it can be: opened again when the file was deleted or renamed since the last
-// line, or when its folder has appeared.
-platform::AppendFile& currentFile(LoggerState& logger)
+// The log file, open when it can be: opened again when the file was deleted or renamed since the line
+// before a pause, or when its folder has appeared.
+platform::AppendFile& currentFile(LoggerState& logger, std::chrono::system_clock::time_point now)
 {
     platform::AppendFile& file = logger.file;
-    if (file.isOpen() && !file.stillAt(logger.config->path)) {
+    const bool paused = now - logger.lastLine >= kLookAgainAfter || now < logger.lastLine;
+    if (file.isOpen() && paused && !file.stillAt(logger.config->path)) {
         file.close();
         // A line cut in that file stays there; the new one starts clean.
         logger.lineCut = false;
     }
     if (!file.isOpen() && !logger.config->path.empty())
-        open(logger, false);
+        open(logger, false, now);
     return file;
 }
 
@@ -46,14 +53,15 @@ void closeUnlessHeld(LoggerState& logger)
 
 // The whole line in one text, so that it reaches the file in one write; after a line cut short, a line
 // break first, so that the cut line ends and this one starts on its own.
-std::string lineText(std::string_view label, std::string_view message, bool afterCut)
+std::string lineText(std::chrono::system_clock::time_point now, std::string_view label, std::string_view message,
+                     bool afterCut)
 {
     std::string line;
     line.reserve(41 + message.size());
     if (afterCut)
         line += '\n';
     line += '[';
-    utils::appendLogClockText(line, std::chrono::floor<utils::Ticks>(core::now()));
+    utils::appendLogClockText(line, std::chrono::floor<utils::Ticks>(now));
     line += "] ";
     line += label;
     line += ": ";
@@ -86,7 +94,7 @@ void setConfig(LoggerConfig config)
     logger.config = std::move(config);
     logger.lineCut = false;
     if (!logger.config->path.empty())
-        open(logger, true);
+        open(logger, true, core::now());
     closeUnlessHeld(logger);
 }
 
@@ -130,10 +138,12 @@ void writeLine(std::string_view label, std::string_view message)
     LoggerState& logger = state();
     if (!logger.config)
         return;
-    platform::AppendFile& file = currentFile(logger);
+    const auto now = core::now();
+    platform::AppendFile& file = currentFile(logger, now);
     if (file.isOpen()) {
-        const std::string line = lineText(label, message, logger.lineCut);
+        const std::string line = lineText(now, label, message, logger.lineCut);
         const std::size_t written = file.append(line);
+        logger.lastLine = now;
         // The file ends in the middle of a line when a write stopped short of the line's end and of a break.
         if (written > 0)
             logger.lineCut = written < line.size() && line[written - 1] != '\n';

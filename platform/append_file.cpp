@@ -8,7 +8,7 @@ AppendFile::~AppendFile() { close(); }
 
 AppendFile::AppendFile(AppendFile&& other) noexcept
     : calls_(std::move(other.calls_)), handle_(std::exchange(other.handle_, kNoFile)),
-      identity_(std::move(other.identity_)), watch_(std::exchange(other.watch_, kNoFile))
+      identity_(std::move(other.identity_))
 {
 }
 
@@ -19,7 +19,6 @@ AppendFile& AppendFile::operator=(AppendFile&& other) noexcept
         calls_ = std::move(other.calls_);
         handle_ = std::exchange(other.handle_, kNoFile);
         identity_ = std::move(other.identity_);
-        watch_ = std::exchange(other.watch_, kNoFile);
     }
     return *this;
 }
@@ -33,7 +32,7 @@ std::error_code AppendFile::open(std::shared_ptr<const FileWrites> calls, const 
         return error;
     calls_ = std::move(calls);
     handle_ = handle;
-    watch(path);
+    identify();
     return {};
 }
 
@@ -42,7 +41,6 @@ void AppendFile::close() noexcept
     if (handle_ != kNoFile)
         calls_->close(handle_);
     handle_ = kNoFile;
-    unwatch();
     identity_.clear();
 }
 

@@ -35,21 +35,18 @@ public:
     // file (fewer when the system refused the rest, e.g. on a full disk).
     std::size_t append(std::string_view bytes);
 
-    // False once the path no longer names the open file: it was deleted, renamed or replaced since.
+    // False once the path no longer names the open file: it was deleted, renamed or replaced since. It asks
+    // the system (a stat of the path, on Windows an open of it), so a caller asks only now and then.
     bool stillAt(const std::filesystem::path& path) const;
 
 private:
-    // The system's part of open() and close(): the identity and the watch.
-    void watch(const std::filesystem::path& path);
-    void unwatch() noexcept;
+    // Records what tells the open file from another one at its path.
+    void identify();
 
     std::shared_ptr<const FileWrites> calls_;
     FileHandle handle_ = kNoFile;
-    // What tells the open file from another one at its path: its device (volume) and inode (file index).
+    // The open file's device (volume) and inode (file index).
     std::string identity_;
-    // Where the system tells of a change to the file or its folder, so that the path is looked at only
-    // then (an inotify descriptor, a change notification handle); kNoFile when the system has none.
-    std::intptr_t watch_ = kNoFile;
 };
 
 } // namespace platform

@@ -36,47 +36,21 @@ std::string identityAt(const std::filesystem::path& path)
 }
 
 // A file deleted while a handle holds it may stay until the last handle closes, its name still listed: the
-// system marks it. Where deleting removes the name at once, the folder's watch tells instead.
+// system marks it. Where deleting removes the name at once, the path no longer opens the file.
 bool deletePending(HANDLE file)
 {
     FILE_STANDARD_INFO info{};
     return GetFileInformationByHandleEx(file, FileStandardInfo, &info, sizeof info) && info.DeletePending;
 }
 
-// A handle the system signals when a file of the folder is created, deleted or renamed, so that the path
-// is opened only then; -1 when the system cannot watch it (the path is then opened for each line).
-std::intptr_t watchOf(const std::filesystem::path& path)
-{
-    const HANDLE watch = FindFirstChangeNotificationW(path.parent_path().c_str(), FALSE, FILE_NOTIFY_CHANGE_FILE_NAME);
-    return watch == INVALID_HANDLE_VALUE ? -1 : reinterpret_cast<std::intptr_t>(watch);
-}
-
 } // namespace
 
-void AppendFile::watch(const std::filesystem::path& path)
-{
-    identity_ = identityOf(handleOf(handle_));
-    watch_ = watchOf(path);
-}
-
-void AppendFile::unwatch() noexcept
-{
-    if (watch_ != kNoFile)
-        FindCloseChangeNotification(handleOf(watch_));
-    watch_ = kNoFile;
-}
+void AppendFile::identify() { identity_ = identityOf(handleOf(handle_)); }
 
 bool AppendFile::stillAt(const std::filesystem::path& path) const
 {
     if (handle_ == kNoFile || deletePending(handleOf(handle_)))
         return false;
-    if (watch_ != kNoFile) {
-        // Nothing was created, deleted or renamed in the folder since the last look.
-        if (WaitForSingleObject(handleOf(watch_), 0) == WAIT_TIMEOUT)
-            return true;
-        // Asked again before looking, so that a change made while looking is told next time.
-        FindNextChangeNotification(handleOf(watch_));
-    }
     return !identity_.empty() && identityAt(path) == identity_;
 }
 

@@ -19,11 +19,18 @@ using testing_support::caseName;
 
 class Logger : public ::testing::Test {
 protected:
+    void SetUp() override
+    {
+        core::process().seams.clock = [this] { return clock_; };
+    }
     void TearDown() override { core::resetProcess(); }
+    // A command waiting on a peer between two lines.
+    void pause() { clock_ += std::chrono::seconds(2); }
     std::string log() const { return testing_support::readFile(dir_ / "log.txt"); }
     void configure(bool info, bool debug) { logger::setConfig({"Kavo", dir_ / "log.txt", info, debug}); }
 
     testing_support::TempDir dir_;
+    std::chrono::system_clock::time_point clock_ = std::chrono::system_clock::now();
 };
 
 TEST_F(Logger, SettingTheConfigurationEmptiesTheFile)
@@ -102,8 +109,8 @@ TEST_F(Logger, ShutdownClosesTheFile)
     EXPECT_FALSE(std::filesystem::exists(dir_ / "log.txt"));
 }
 
-// Within a host call the file stays open from one line to the next; what happens to it between two lines
-// decides where the second one goes.
+// Within a host call the file stays open from one line to the next; what happens to it while the call
+// waits between two lines decides where the second one goes.
 struct FileChange {
     const char* name;
     void (*change)(const std::filesystem::path& folder); // between the two lines
@@ -133,6 +140,7 @@ TEST_P(LoggerFileChange, DecidesWhereTheNextLineGoes)
     const logger::HeldOpen call;
     logger::error("first");
     GetParam().change(dir_.path());
+    pause();
     logger::error("second");
 
     // Each line as "LABEL: message;", without its time.
@@ -182,9 +190,30 @@ TEST_F(Logger, AFolderRenamedAndMadeAgainGetsTheNextLine)
     logger::error("first");
     std::filesystem::rename(folder, dir_ / "moved");
     std::filesystem::create_directory(folder);
+    pause();
     logger::error("second");
     EXPECT_TRUE(testing_support::readFile(folder / "log.txt").ends_with("ERROR: second\n"));
     EXPECT_EQ(testing_support::readFile(dir_ / "moved" / "log.txt").find("second"), std::string::npos);
+}
+
+// Lines that follow each other closely (the hundreds of one command) do not look at the path: a log deleted
+// among them takes the rest of the burst with it, and the next call, or the next line after a pause, makes
+// the log again.
+TEST_F(Logger, ALogDeletedWithinABurstIsMadeAgainAfterIt)
+{
+    configure(true, true);
+    {
+        const logger::HeldOpen call;
+        logger::error("first");
+        std::filesystem::remove(dir_ / "log.txt");
+        logger::error("second");
+    }
+    {
+        const logger::HeldOpen call;
+        logger::error("third");
+    }
+    EXPECT_TRUE(log().ends_with("] ERROR: third\n")) << log();
+    EXPECT_EQ(log().find("second"), std::string::npos);
 }
 
 TEST_F(Logger, MultiLineMessagesKeepTheirLineBreaks)
