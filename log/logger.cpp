@@ -110,7 +110,9 @@ HeldOpen::HeldOpen() { ++state().holders; }
 HeldOpen::~HeldOpen()
 {
     LoggerState& logger = state();
-    --logger.holders;
+    // A process state made afresh meanwhile (tests) holds none.
+    if (logger.holders > 0)
+        --logger.holders;
     closeUnlessHeld(logger);
 }
 
