@@ -1,6 +1,8 @@
-// One log line: the plug-in's logger, whose file stays open (one write per line), beside the line as the
-// plug-in first wrote it (the file opened, the time written through the date library's stream, the
-// prefix and the message written, the file closed), on the same file system with the same message.
+// One log line: the plug-in's logger within a host call, whose file stays open from one line to the next
+// (one write per line), beside the line as the plug-in first wrote it (the file opened, the time written
+// through the date library's stream, the prefix and the message written, the file closed), on the same file
+// system with the same message; and what a host call adds for its log: the file opened for its first line
+// and closed when it ends.
 
 #include "log/logger.h"
 #include "platform/environment.h"
@@ -25,13 +27,29 @@ std::filesystem::path logFile(const char* name)
     return folder / name;
 }
 
-// One DEBUG line of the plug-in's logger, as every call writes "PluginMain selector : N".
+// One DEBUG line of the plug-in's logger within a host call, as every call writes "PluginMain selector : N".
 void keptFile(benchmark::State& state)
 {
     const auto file = logFile("kavo-bench-log-line.log");
     logger::setConfig({"Kavo", file, true, true});
-    for (auto _ : state)
+    {
+        const logger::HeldOpen call;
+        for (auto _ : state)
+            logger::debug("PluginMain selector : {}", 8);
+    }
+    logger::clearConfig();
+    std::filesystem::remove(file);
+}
+
+// A host call that writes that one line: the file opened (with its watch), the line, the file closed.
+void oneCall(benchmark::State& state)
+{
+    const auto file = logFile("kavo-bench-log-call.log");
+    logger::setConfig({"Kavo", file, true, true});
+    for (auto _ : state) {
+        const logger::HeldOpen call;
         logger::debug("PluginMain selector : {}", 8);
+    }
     logger::clearConfig();
     std::filesystem::remove(file);
 }
@@ -57,6 +75,7 @@ void openedForEachLine(benchmark::State& state)
 const bool registered = [] {
     benchmark::RegisterBenchmark("log_line", keptFile);
     benchmark::RegisterBenchmark("log_line/open_write_close", openedForEachLine);
+    benchmark::RegisterBenchmark("log_line/host_call", oneCall);
     return true;
 }();
 

@@ -133,9 +133,11 @@ std::vector<Row> rows()
                    "≤ 50 ms",
                    first <= 5e7};
     }));
-    all.push_back(rowOf({"log_line", "log_line/open_write_close"}, [] {
-        return ratio("one log line, the file kept open", "log_line", "opened, written and closed for the line ",
-                     "log_line/open_write_close", 0.3);
+    all.push_back(rowOf({"log_line", "log_line/open_write_close", "log_line/host_call"}, [] {
+        Row row = ratio("one log line within a host call", "log_line", "opened, written and closed for the line ",
+                        "log_line/open_write_close", 0.3);
+        row.beside += "; a host call of that one line (opened, written, closed) " + timeText(cpu("log_line/host_call"));
+        return row;
     }));
     all.push_back(rowOf({"command8/entry", "empty_call/entry", "log_line"}, [] {
         const double command = cpu("command8/entry");

@@ -76,6 +76,15 @@ bool bundleIsCurrent(const sslpp::Pkcs7& bundle, std::time_t now)
     return true;
 }
 
+bool holdsAuthority(const sslpp::Pkcs7& bundle)
+{
+    for (const sslpp::Certificate& certificate : bundle.certificates()) {
+        if (certificate.authority())
+            return true;
+    }
+    return false;
+}
+
 std::vector<sslpp::Certificate> trustAnchors(const std::optional<std::string>& rootsFile,
                                              const std::optional<std::string>& installedBundle)
 {
@@ -120,6 +129,10 @@ MergedBundles mergeBundles(const std::vector<std::string>& bodies, const sslpp::
         BodyOutcome& outcome = merged.bodies.emplace_back();
         if (!certificates)
             continue;
+        if (certificates->empty()) {
+            outcome.kind = BodyOutcome::Kind::noAuthority;
+            continue;
+        }
         if (auto reason = untrustedCertificate(*certificates, anchors, pool, now)) {
             outcome.kind = BodyOutcome::Kind::untrusted;
             outcome.reason = std::move(*reason);

@@ -23,17 +23,19 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Returns at once when the bundle and certificate files are there, the bundle within kMaxBundleBytes and
-// kMaxChainCertificates, and every certificate valid. Otherwise downloads both chains and installs the
-// authorities that verify up to a trust anchor that did not come over the download
-// (Resources/cacert_roots.pem, else the self-signed certificates of the bundle on disk), each once; the
-// previous bundle becomes the backup. Throws DownloadError when the chains cannot be downloaded,
-// std::runtime_error when no anchor is known, nothing verifies or the chains hold too many authorities
-// (the files are then left as they were), and std::filesystem::filesystem_error on file failures.
+// Returns at once when the bundle and certificate files are there as regular files, the bundle within
+// kMaxBundleBytes and kMaxChainCertificates, holding an authority, and every certificate valid. Otherwise
+// downloads both chains and installs the authorities that verify up to a trust anchor that did not come
+// over the download (Resources/cacert_roots.pem, else the self-signed certificates of the bundle on disk),
+// each once; the previous bundle becomes the backup. Throws DownloadError when the chains cannot be
+// downloaded, std::runtime_error when no anchor is known, nothing verifies, no authority came, the chains
+// hold too many authorities or a file cannot be written (the files are then left as they were), and
+// std::filesystem::filesystem_error on other file failures.
 void updateCertificates(const std::filesystem::path& caPath);
 
-// The same, where a failed download is not tried again while `backoff` holds it: the update then throws
-// the same DownloadError at once. The plug-in's requests go this way.
+// The same, where a publication that failed or was refused is not asked again while `backoff` holds it
+// for the same address: the update then throws at once a DownloadError saying what failed and when the
+// next try comes. The plug-in's requests go this way.
 void updateCertificates(const std::filesystem::path& caPath, DownloadBackoff& backoff);
 
 } // namespace certificates

@@ -1,6 +1,8 @@
 #include "certificates/certificate_file.h"
 
-#include <fstream>
+#include "platform/file_access.h"
+#include "platform/file_errors.h"
+
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -14,21 +16,20 @@ namespace {
 constexpr std::size_t kMaxCertificateFileSize = 1024 * 1024;
 
 // The whole file, or none when it cannot be opened (a folder counts as one that cannot, as on Windows).
-// Only regular files are opened, so a named pipe or a device never blocks the host.
+// Only regular files are read, and the check is the open itself: a named pipe or a device, even one put in
+// the file's place at the last moment, never blocks the host.
 std::optional<std::string> readFile(const std::filesystem::path& path)
 {
-    std::error_code error;
-    const auto status = std::filesystem::status(path, error);
-    if (error || std::filesystem::is_directory(status))
-        return std::nullopt;
-    if (!std::filesystem::is_regular_file(status))
+    std::string content;
+    const std::error_code error = platform::readRegularFile(path, kMaxCertificateFileSize, content);
+    if (error == platform::notRegularFile()) {
+        std::error_code ignored;
+        if (std::filesystem::is_directory(path, ignored))
+            return std::nullopt;
         throw std::runtime_error("Not a regular file");
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    }
+    if (error)
         return std::nullopt;
-    std::string content(kMaxCertificateFileSize + 1, '\0');
-    in.read(content.data(), static_cast<std::streamsize>(content.size()));
-    content.resize(static_cast<std::size_t>(in.gcount()));
     if (content.size() > kMaxCertificateFileSize)
         throw std::runtime_error("File too large for a certificate (more than 1 MiB)");
     return content;

@@ -1,7 +1,8 @@
 #pragma once
-// After a failed download of the CA chains the next one waits: every request within the pause fails at
-// once with the same error instead of holding the host on the publication server again. The time is
-// handed in.
+// After a failed or refused publication of the CA chains the next download waits: every request within
+// the pause fails at once, saying what failed and when the next try comes, instead of holding the host on
+// the publication server again. The pause holds for the address that failed only: another publication
+// address is tried at once. The time is handed in.
 
 #include <chrono>
 #include <optional>
@@ -16,18 +17,21 @@ public:
     explicit DownloadBackoff(std::chrono::seconds pause = std::chrono::minutes(5)) : pause_(pause) {}
 
     struct Pending {
-        std::string message;       // the failure to give again
-        std::chrono::seconds left; // until a download may be tried
+        std::string message; // the failure
+        TimePoint failedAt;
+        TimePoint retryAt;         // the next try
+        std::chrono::seconds left; // until then
     };
-    // None when a download may be tried at `now`: no failure, or the pause is over (or the clock went back
-    // before the failure).
-    std::optional<Pending> pending(TimePoint now) const;
+    // None when `address` may be tried at `now`: no failure, another address failed, or the pause is over
+    // (or the clock went back before the failure).
+    std::optional<Pending> pending(const std::string& address, TimePoint now) const;
 
-    void failed(std::string message, TimePoint now);
+    void failed(std::string address, std::string message, TimePoint now);
     void succeeded() { failure_.reset(); }
 
 private:
     struct Failure {
+        std::string address;
         std::string message;
         TimePoint when;
     };
@@ -35,5 +39,9 @@ private:
     std::chrono::seconds pause_;
     std::optional<Failure> failure_;
 };
+
+// The host's message during the pause: "Certificats CA IGC non mis à jour : l'essai de 14:02:11 a échoué
+// (MESSAGE) ; prochain essai à 14:07:11 (dans 300 s).", in local time.
+std::string pendingText(const DownloadBackoff::Pending& pending);
 
 } // namespace certificates

@@ -34,6 +34,7 @@ void resetProcess()
     state.seams = {};
     state.hostCallback = nullptr;
     state.serialCalls = platform::systemSerialCalls();
+    state.fileWrites = systemFileWrites();
 }
 
 } // namespace core

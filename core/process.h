@@ -11,6 +11,7 @@
 #include "core/reader_assignment.h"
 #include "core/seams.h"
 #include "core/slot.h"
+#include "platform/file_writes.h"
 #include "platform/serial_system.h"
 #include "utils/json/json.h"
 
@@ -29,6 +30,11 @@ namespace platform { class OnceGate; }
 
 namespace core {
 
+inline std::shared_ptr<platform::FileWrites> systemFileWrites()
+{
+    return std::make_shared<platform::FileWrites>(platform::FileWrites::system());
+}
+
 struct Process {
     Slot<platform::OnceGate> startup;      // the one-time start-up, retried after a failure
     host::Callback hostCallback = nullptr; // captured at -1 and -200
@@ -44,6 +50,8 @@ struct Process {
     Slot<assertion::AssertionState> assertion; // the card certificate last decoded
     // The system calls every serial port makes; tests make one fail.
     std::shared_ptr<platform::SerialSystem> serialCalls = platform::systemSerialCalls();
+    // The calls of every file the plug-in writes (its log, the CA chain, dump files); tests make one fail.
+    std::shared_ptr<platform::FileWrites> fileWrites = systemFileWrites();
 };
 
 Process& process();

@@ -1,7 +1,8 @@
 #pragma once
-// The plug-in's one log: a text file kept open in append mode, each line handed to the system in one write,
-// so that it is complete even if the host dies. Levels: TRACE, WARN and ERROR always; INFO with the info
-// switch; DEBUG with both.
+// The plug-in's one log: a text file appended to, each line handed to the system in one write, so that it
+// is complete even if the host dies. The file is held open only within one host call (HeldOpen): between
+// calls nothing of the plug-in's holds it, so any reader, a delete or a rename works. Levels: TRACE, WARN
+// and ERROR always; INFO with the info switch; DEBUG with both.
 
 #include "platform/printf_format.h"
 
@@ -21,10 +22,23 @@ struct LoggerConfig {
     bool debug = false;
 };
 
-// Replaces the configuration and empties (or creates) the log file, which stays open.
+// Replaces the configuration and empties (or creates) the log file. Only a regular file is a log: a link,
+// a named pipe, a folder or a device at the path is left alone, and nothing is written, as when the folder
+// is missing.
 void setConfig(LoggerConfig config);
 // No configuration: nothing is written any more, and the file is closed.
 void clearConfig();
+
+// While one lives, the log file stays open from one line to the next; the last one to go closes it. Each
+// host call holds one, so that its lines cost one write each and nothing is held between calls. Without
+// one, each line opens the file, writes and closes it.
+class HeldOpen {
+public:
+    HeldOpen();
+    ~HeldOpen();
+    HeldOpen(const HeldOpen&) = delete;
+    HeldOpen& operator=(const HeldOpen&) = delete;
+};
 // The current configuration, or name "Kavo", empty path and both switches off when none is set.
 LoggerConfig currentConfig();
 
@@ -32,7 +46,8 @@ bool infoEnabled();
 bool debugEnabled(); // info and debug both on
 
 // Writes one line "[time] LABEL: message" when the file can be opened; never fails. A file deleted or
-// renamed since the last line is made again.
+// renamed since the last line is made again; a line that reached the file only in part (a full disk) is
+// ended before the next one.
 void writeLine(std::string_view label, std::string_view message);
 
 template <typename... Args>
@@ -67,10 +82,9 @@ void error(fmt::format_string<Args...> format, Args&&... args)
     writeLine("ERROR", fmt::format(format, std::forward<Args>(args)...));
 }
 
-// printf-style entries for the C-style Vitale assertion code; a message is cut at 255 bytes.
-void printfDebug(const char* format, ...) KAVO_PRINTF_FORMAT(1, 2);
-void printfError(const char* format, ...) KAVO_PRINTF_FORMAT(1, 2);
-void printfTrace(const char* format, ...) KAVO_PRINTF_FORMAT(1, 2);
-void printfWarn(const char* format, ...) KAVO_PRINTF_FORMAT(1, 2);
+// The printf-style entry of the C-style Vitale assertion code, at one of the levels: DEBUG only with both
+// switches, the others always. A message is cut at 255 bytes.
+enum class PrintfLevel { trace, debug, warn, error };
+void printfLine(PrintfLevel level, const char* format, ...) KAVO_PRINTF_FORMAT(2, 3);
 
 } // namespace logger

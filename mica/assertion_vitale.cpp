@@ -65,7 +65,7 @@ std::uint16_t appendFactoryAttribute(CallerBuffer& text, const VersionReader& re
 {
     const std::unique_ptr<char[]> attribute(new (std::nothrow) char[kAttributeBufferSize]);
     if (!attribute) {
-        logger::printfError("Probleme d allocation memoire");
+        logger::printfLine(logger::PrintfLevel::error, "Probleme d allocation memoire");
         return kAllocationFailure;
     }
     char version[kVersionBufferSize] = {};
@@ -75,7 +75,7 @@ std::uint16_t appendFactoryAttribute(CallerBuffer& text, const VersionReader& re
                   "<Attribute Name=\"%s\"><AttributeValue>%s_%s</AttributeValue></Attribute>", "AssertionFactory",
                   "MICA", versionText.c_str());
     text.append(attribute.get());
-    logger::printfDebug("AttributeStatement numero %i ajoute", 1);
+    logger::printfLine(logger::PrintfLevel::debug, "AttributeStatement numero %i ajoute", 1);
     return code;
 }
 
@@ -95,17 +95,17 @@ std::string genereUUID()
         const std::string uuid = core::newUuid();
         id = "_" + uuid;
     } catch (const std::system_error& e) {
-        logger::printfError("Erreur lors de _CFGenerateUUID : %d \n", e.code().value());
+        logger::printfLine(logger::PrintfLevel::error, "Erreur lors de _CFGenerateUUID : %d \n", e.code().value());
     }
-    logger::printfTrace("genereUUID(id) => %s\n", id.c_str());
+    logger::printfLine(logger::PrintfLevel::trace, "genereUUID(id) => %s\n", id.c_str());
     return id;
 }
 
 std::uint16_t buildAssertionVitale(const AssertionPieces& pieces, std::span<char> output,
                                    const VersionReader& readVersion)
 {
-    logger::printfDebug("buildAssertionVitale start ...");
-    logger::printfDebug("Issuer : %s", pieces.issuer.c_str());
+    logger::printfLine(logger::PrintfLevel::debug, "buildAssertionVitale start ...");
+    logger::printfLine(logger::PrintfLevel::debug, "Issuer : %s", pieces.issuer.c_str());
     CallerBuffer text(output);
     text.append("<Assertion xmlns=\"urn:oasis:names:tc:SAML:2.0:assertion\" ID=\"");
     text.append(pieces.id);
@@ -116,7 +116,7 @@ std::uint16_t buildAssertionVitale(const AssertionPieces& pieces, std::span<char
     text.append(pieces.issuer);
     text.append("</Issuer>");
     const std::string nameId = normaliseNameId(pieces.serial);
-    logger::printfDebug("NameID : %s", nameId.c_str());
+    logger::printfLine(logger::PrintfLevel::debug, "NameID : %s", nameId.c_str());
     text.append("<Subject><NameID NameQualifier=\"VITALE\">");
     text.append(nameId);
     text.append("</NameID></Subject><AttributeStatement>");
@@ -125,13 +125,14 @@ std::uint16_t buildAssertionVitale(const AssertionPieces& pieces, std::span<char
     if (code == 0)
         text.append("</AttributeStatement></Assertion>");
     if (text.overflowed()) {
-        logger::printfError("Assertion Vitale trop longue pour le tampon de sortie : %zu octets nécessaires, %zu "
-                            "disponibles",
-                            text.needed(), output.size());
+        logger::printfLine(logger::PrintfLevel::error,
+                           "Assertion Vitale trop longue pour le tampon de sortie : %zu octets nécessaires, %zu "
+                           "disponibles",
+                           text.needed(), output.size());
         text.clear();
         code = kAssertionTooLong;
     }
-    logger::printfDebug("buildAssertionVitale end ...");
+    logger::printfLine(logger::PrintfLevel::debug, "buildAssertionVitale end ...");
     return code;
 }
 
@@ -145,7 +146,7 @@ std::uint16_t createAssertionVitale(const std::string& resource, const std::stri
     MICA_ControlePresenceCarteVitale(resource.c_str(), serial, &state);
     const std::uint16_t code = buildAssertionVitale({issuer, id, issueInstant, boundedText(serial, sizeof serial)},
                                                     output, MICA_LireVersion);
-    logger::printfDebug("createAssertionVitale end ...");
+    logger::printfLine(logger::PrintfLevel::debug, "createAssertionVitale end ...");
     return code;
 }
 

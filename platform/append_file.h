@@ -1,11 +1,15 @@
 #pragma once
-// A file kept open for appending, for a log that must be whole at every moment without opening and
+// A file held open for appending, for a log that must be whole at every moment without opening and
 // closing the file for each line: each append is one write of the system's, straight to the end of the
-// file, so a line written is the system's even if the process dies the next instant. On Windows the file
-// is shared for reading, writing and deletion: the user may read, delete or rename it while it is open.
+// file, so a line written is the system's even if the process dies the next instant. It is opened through
+// the file-write table (platform/file_writes.h): never through a link, never on anything but a regular
+// file, never waiting. On Windows the file is shared for reading, writing and deletion.
+
+#include "platform/file_writes.h"
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -20,29 +24,29 @@ public:
     AppendFile(const AppendFile&) = delete;
     AppendFile& operator=(const AppendFile&) = delete;
 
-    // Opens the file, creating it when missing and emptying it when `truncate`; false when it cannot be
-    // opened (a missing folder, no right), and the file stays closed.
-    bool open(const std::filesystem::path& path, bool truncate);
+    // Opens the file through `calls`, making it when missing and emptying it when `emptied`; on an error
+    // (a missing folder, no right, something other than a regular file) the file stays closed.
+    std::error_code open(std::shared_ptr<const FileWrites> calls, const std::filesystem::path& path, bool emptied);
     // Closing a closed file does nothing.
     void close() noexcept;
-    bool isOpen() const { return handle_ != kClosed; }
+    bool isOpen() const { return handle_ != kNoFile; }
 
-    // Appends the bytes in one write (more only when the system takes part of them); false when the
-    // system refused them.
-    bool append(std::string_view bytes);
+    // Appends the bytes, in one write unless the system takes part of them; answers how many reached the
+    // file (fewer when the system refused the rest, e.g. on a full disk).
+    std::size_t append(std::string_view bytes);
 
-    // False once the path no longer names the open file: it was deleted, renamed or replaced since.
+    // False once the path no longer names the open file: it was deleted, renamed or replaced since. It asks
+    // the system (a stat of the path, on Windows an open of it), so a caller asks only now and then.
     bool stillAt(const std::filesystem::path& path) const;
 
 private:
-    // A file descriptor or a HANDLE; -1 is invalid for both.
-    static constexpr std::intptr_t kClosed = -1;
-    std::intptr_t handle_ = kClosed;
-    // What tells the open file from another one at its path: its device (volume) and inode (file index).
+    // Records what tells the open file from another one at its path.
+    void identify();
+
+    std::shared_ptr<const FileWrites> calls_;
+    FileHandle handle_ = kNoFile;
+    // The open file's device (volume) and inode (file index).
     std::string identity_;
-    // Where the system tells of a change to the file or its folder, so that the path is looked at only
-    // then (an inotify descriptor, a change notification handle); closed when the system has none.
-    std::intptr_t watch_ = kClosed;
 };
 
 } // namespace platform

@@ -31,6 +31,8 @@ void runSelector(std::int32_t selector, PaParams params)
 
 void dispatch(std::int32_t selector, PaParams params)
 {
+    // The log is open for this call's lines only: between calls a reader, a delete or a rename works.
+    const logger::HeldOpen log;
     runInExceptionFrame(selector, params, [&] {
         lifecycle::ensureStarted();
         logger::debug("PluginMain selector : {}", selector);

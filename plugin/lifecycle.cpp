@@ -51,7 +51,8 @@ void installTimeZones()
 {
     const auto folder = paths::resourcesFolder() / "tzdata";
     logger::info("Timezone database path : {}", folder.string());
-    platform::installTimeZoneDatabase(folder);
+    if (const auto refused = platform::installTimeZoneDatabase(folder))
+        logger::error("Base des fuseaux horaires non installée : {}.", *refused);
 }
 
 // The reader library is imported: the system loaded it with the plug-in.
@@ -131,8 +132,8 @@ void close()
 {
     crypto::releaseProcessSession();
     // The C-level crypto close step; it holds no state of its own.
-    logger::printfDebug("CloseCrypto start ...");
-    logger::printfDebug("CloseCrypto end ...");
+    logger::printfLine(logger::PrintfLevel::debug, "CloseCrypto start ...");
+    logger::printfLine(logger::PrintfLevel::debug, "CloseCrypto end ...");
     if (mica::MICA_Terminer() == mica::kInternalError)
         throw PluginException(std::string(mica::kClosingInternalErrorText), mica::kInternalError);
     transport::destroyClientHandle();

@@ -1,6 +1,8 @@
 #include "transport/dump_files.h"
 
+#include "core/process.h"
 #include "log/logger.h"
+#include "platform/file_errors.h"
 #include "utils/file.h"
 #include "utils/time.h"
 
@@ -41,7 +43,9 @@ void DumpFiles::write(std::string_view suffix, std::string_view text) const
     // again: a file cut to nothing is written out to the disk at once when it is closed (ext4).
     std::error_code ignored;
     std::filesystem::remove(path, ignored);
-    if (utils::writeTextFile(path, text))
+    if (const std::error_code error = utils::writeTextFile(*core::process().fileWrites, path, text))
+        logger::warn("Fichier {} non écrit : {}.", utils::pathToUtf8(path), platform::describeFileError(error));
+    else
         logger::info("Write file: {}", utils::pathToUtf8(path));
 }
 

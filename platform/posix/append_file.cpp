@@ -1,11 +1,7 @@
 #include "platform/append_file.h"
 
-#include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/inotify.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace platform {
 
@@ -19,111 +15,30 @@ struct FileKey {
 
 FileKey keyOf(const struct stat& file) { return {file.st_dev, file.st_ino}; }
 
-std::string identityOf(const struct stat& file)
-{
-    const FileKey key = keyOf(file);
-    return std::string(reinterpret_cast<const char*>(&key), sizeof key);
-}
-
 bool sameFile(const std::string& identity, const struct stat& file)
 {
     const FileKey key = keyOf(file);
     return identity.size() == sizeof key && std::memcmp(identity.data(), &key, sizeof key) == 0;
 }
 
-// A descriptor that tells when the file is unlinked, renamed or changes its attributes, or when its folder
-// is renamed or deleted; -1 when the system cannot watch them (the path is then looked at for each line).
-int watchOf(const std::filesystem::path& path)
-{
-    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (watch < 0)
-        return -1;
-    if (::inotify_add_watch(watch, path.c_str(), IN_ATTRIB | IN_MOVE_SELF | IN_DELETE_SELF) < 0 ||
-        ::inotify_add_watch(watch, path.parent_path().c_str(), IN_MOVE_SELF | IN_DELETE_SELF) < 0) {
-        ::close(watch);
-        return -1;
-    }
-    return watch;
-}
-
-// Reads what the watch has to tell; true when it told of anything (or cannot tell).
-bool somethingChanged(int watch)
-{
-    if (watch < 0)
-        return true;
-    alignas(inotify_event) char events[4096];
-    bool changed = false;
-    for (;;) {
-        const ssize_t read = ::read(watch, events, sizeof events);
-        if (read > 0) {
-            changed = true;
-            continue;
-        }
-        if (read < 0 && errno == EINTR)
-            continue;
-        return changed || !(read < 0 && errno == EAGAIN);
-    }
-}
-
 } // namespace
 
-bool AppendFile::open(const std::filesystem::path& path, bool truncate)
+void AppendFile::identify()
 {
-    close();
-    const int flags = O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | (truncate ? O_TRUNC : 0);
-    int fd = -1;
-    do
-        fd = ::open(path.c_str(), flags, 0666);
-    while (fd < 0 && errno == EINTR);
-    if (fd < 0)
-        return false;
     struct stat opened {};
-    if (::fstat(fd, &opened) != 0) {
-        ::close(fd);
-        return false;
-    }
-    handle_ = fd;
-    identity_ = identityOf(opened);
-    watch_ = watchOf(path);
-    return true;
-}
-
-void AppendFile::close() noexcept
-{
-    if (handle_ != kClosed)
-        ::close(static_cast<int>(handle_));
-    if (watch_ != kClosed)
-        ::close(static_cast<int>(watch_));
-    handle_ = kClosed;
-    watch_ = kClosed;
-    identity_.clear();
-}
-
-bool AppendFile::append(std::string_view bytes)
-{
-    if (handle_ == kClosed)
-        return false;
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(static_cast<int>(handle_), bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
+    if (::fstat(static_cast<int>(handle_), &opened) != 0)
+        return;
+    const FileKey key = keyOf(opened);
+    identity_.assign(reinterpret_cast<const char*>(&key), sizeof key);
 }
 
 bool AppendFile::stillAt(const std::filesystem::path& path) const
 {
-    if (handle_ == kClosed)
+    if (handle_ == kNoFile)
         return false;
-    // Nothing happened to the file or its folder since the last look: the path still names it.
-    if (!somethingChanged(static_cast<int>(watch_)))
-        return true;
+    // lstat: a link put in the file's place is not the file.
     struct stat now {};
-    return ::stat(path.c_str(), &now) == 0 && sameFile(identity_, now);
+    return ::lstat(path.c_str(), &now) == 0 && sameFile(identity_, now);
 }
 
 } // namespace platform

@@ -12,6 +12,11 @@ std::optional<std::string> environmentVariable(const std::string& name)
     return std::string(value);
 }
 
+void setEnvironmentVariable(const std::string& name, const std::string& value)
+{
+    ::setenv(name.c_str(), value.c_str(), 1);
+}
+
 std::optional<std::filesystem::path> userProfileFolder(const EnvironmentLookup& lookup)
 {
     if (auto profile = lookup("USERPROFILE"))

@@ -2,7 +2,8 @@
 
 namespace platform {
 
-// The date library is built on the system's zoneinfo here: it has nothing to install.
-void installTimeZoneDatabase(const std::filesystem::path&) {}
+// The date library is built on the system's zoneinfo here: it has nothing to install, and reads nothing
+// of the folder.
+std::optional<std::string> installTimeZoneDatabase(const std::filesystem::path&) { return std::nullopt; }
 
 } // namespace platform

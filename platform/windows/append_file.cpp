@@ -27,7 +27,7 @@ std::string identityOf(HANDLE file)
 std::string identityAt(const std::filesystem::path& path)
 {
     const HANDLE file = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+                                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return {};
     std::string identity = identityOf(file);
@@ -36,80 +36,21 @@ std::string identityAt(const std::filesystem::path& path)
 }
 
 // A file deleted while a handle holds it may stay until the last handle closes, its name still listed: the
-// system marks it. Where deleting removes the name at once, the folder's watch tells instead.
+// system marks it. Where deleting removes the name at once, the path no longer opens the file.
 bool deletePending(HANDLE file)
 {
     FILE_STANDARD_INFO info{};
     return GetFileInformationByHandleEx(file, FileStandardInfo, &info, sizeof info) && info.DeletePending;
 }
 
-// A handle the system signals when a file of the folder is created, deleted or renamed, so that the path
-// is opened only then; -1 when the system cannot watch it (the path is then opened for each line).
-std::intptr_t watchOf(const std::filesystem::path& path)
-{
-    const HANDLE watch = FindFirstChangeNotificationW(path.parent_path().c_str(), FALSE, FILE_NOTIFY_CHANGE_FILE_NAME);
-    return watch == INVALID_HANDLE_VALUE ? -1 : reinterpret_cast<std::intptr_t>(watch);
-}
-
 } // namespace
 
-bool AppendFile::open(const std::filesystem::path& path, bool truncate)
-{
-    close();
-    if (truncate) {
-        const HANDLE emptied =
-            CreateFileW(path.c_str(), GENERIC_WRITE, kShareAll, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (emptied == INVALID_HANDLE_VALUE)
-            return false;
-        CloseHandle(emptied);
-    }
-    // Append access alone: every write lands at the end of the file, whoever else writes to it.
-    const HANDLE handle = CreateFileW(path.c_str(), FILE_APPEND_DATA | SYNCHRONIZE, kShareAll, nullptr, OPEN_ALWAYS,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE)
-        return false;
-    handle_ = reinterpret_cast<std::intptr_t>(handle);
-    identity_ = identityOf(handle);
-    watch_ = watchOf(path);
-    return true;
-}
-
-void AppendFile::close() noexcept
-{
-    if (handle_ != kClosed)
-        CloseHandle(handleOf(handle_));
-    if (watch_ != kClosed)
-        FindCloseChangeNotification(handleOf(watch_));
-    handle_ = kClosed;
-    watch_ = kClosed;
-    identity_.clear();
-}
-
-bool AppendFile::append(std::string_view bytes)
-{
-    if (handle_ == kClosed)
-        return false;
-    while (!bytes.empty()) {
-        const DWORD chunk = bytes.size() > 0x40000000u ? 0x40000000u : static_cast<DWORD>(bytes.size());
-        DWORD written = 0;
-        if (!WriteFile(handleOf(handle_), bytes.data(), chunk, &written, nullptr) || written == 0)
-            return false;
-        bytes.remove_prefix(written);
-    }
-    return true;
-}
+void AppendFile::identify() { identity_ = identityOf(handleOf(handle_)); }
 
 bool AppendFile::stillAt(const std::filesystem::path& path) const
 {
-    if (handle_ == kClosed || deletePending(handleOf(handle_)))
+    if (handle_ == kNoFile || deletePending(handleOf(handle_)))
         return false;
-    if (watch_ != kClosed) {
-        // Nothing was created, deleted or renamed in the folder since the last look.
-        if (WaitForSingleObject(handleOf(watch_), 0) == WAIT_TIMEOUT)
-            return true;
-        // Asked again before looking, so that a change made while looking is told next time.
-        FindNextChangeNotification(handleOf(watch_));
-    }
     return !identity_.empty() && identityAt(path) == identity_;
 }
 

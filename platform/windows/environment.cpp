@@ -18,6 +18,11 @@ std::optional<std::string> environmentVariable(const std::string& name)
     return windows::narrow(value);
 }
 
+void setEnvironmentVariable(const std::string& name, const std::string& value)
+{
+    SetEnvironmentVariableW(windows::widen(name).c_str(), windows::widen(value).c_str());
+}
+
 std::optional<std::filesystem::path> userProfileFolder(const EnvironmentLookup& lookup)
 {
     if (auto profile = lookup("USERPROFILE"))

@@ -60,6 +60,9 @@ PKI_MISBEHAVIOURS = {
     # the production chain and the insurer's own server certificate, which is no authority
     "withleaf": lambda pki: p7b(pem_ders(pki, "root.pem") + pem_ders(pki, "intermediate.pem")
                                 + pem_ders(pki, "server.pem")),
+    # the insurer's own server certificate alone, and a bundle of no certificate at all: no authority
+    "serveralone": lambda pki: p7b(pem_ders(pki, "server.pem")),
+    "nocertificate": lambda pki: p7b([]),
     # the production chain over and over, 2 MiB and more
     "oversized": lambda pki: p7b(1400 * (pem_ders(pki, "root.pem") + pem_ders(pki, "intermediate.pem"))),
 }

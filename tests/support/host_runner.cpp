@@ -29,7 +29,10 @@ UserProfile::UserProfile(bool withLogFolder) : dir_("kavo-profile")
         std::filesystem::create_directories(dir_.path() / "Documents" / "norel_soap");
 }
 
-std::filesystem::path UserProfile::logPath() const { return dir_.path() / "Documents" / "norel_soap" / "logKavoPlug.log"; }
+std::filesystem::path UserProfile::logPath() const
+{
+    return dir_.path() / "Documents" / "norel_soap" / "logKavoPlug.log";
+}
 
 std::string UserProfile::log() const { return readFile(logPath()); }
 
@@ -110,7 +113,7 @@ std::vector<std::string> childEnvironment(const HostOptions& options)
     return out;
 }
 
-HostResult runHost(const std::vector<std::string>& args, const HostOptions& options, const std::string& stdinText)
+std::vector<std::string> hostCommand(const HostOptions& options, const std::vector<std::string>& args)
 {
     std::vector<std::string> argv = options.prefix;
     argv.push_back(hostPath().string());
@@ -119,7 +122,12 @@ HostResult runHost(const std::vector<std::string>& args, const HostOptions& opti
         argv.push_back(options.plugin->string());
     }
     argv.insert(argv.end(), args.begin(), args.end());
-    const ProcessResult run = runProcess(argv, stdinText, childEnvironment(options));
+    return argv;
+}
+
+HostResult runHost(const std::vector<std::string>& args, const HostOptions& options, const std::string& stdinText)
+{
+    const ProcessResult run = runProcess(hostCommand(options, args), stdinText, childEnvironment(options));
     HostResult result;
     result.exitCode = run.exitCode;
     result.out = run.out;

@@ -78,6 +78,9 @@ HostResult runScript(const std::vector<std::string>& lines, const HostOptions& o
 HostResult runHost(const std::vector<std::string>& args, const HostOptions& options = {},
                    const std::string& stdinText = {});
 
+// The command line of a harness run with these options and arguments (after --plugin when given).
+std::vector<std::string> hostCommand(const HostOptions& options, const std::vector<std::string>& args);
+
 // The environment of a harness run with these options ("NAME=value" entries), for other built programs.
 std::vector<std::string> childEnvironment(const HostOptions& options);
 

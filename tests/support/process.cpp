@@ -21,9 +21,41 @@ std::vector<char*> nullTerminated(std::vector<std::string>& texts)
     pointers.push_back(nullptr);
     return pointers;
 }
+} // namespace
+
 int exitCodeOf(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status); }
 
-} // namespace
+PipedChild startPiped(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
+                      const std::filesystem::path& errPath)
+{
+    std::vector<std::string> texts = argv;
+    std::vector<std::string> settings = environment;
+    auto arguments = nullTerminated(texts);
+    auto variables = nullTerminated(settings);
+    int input[2];
+    int output[2];
+    if (::pipe2(input, O_CLOEXEC) != 0)
+        throw std::runtime_error("pipe failed");
+    if (::pipe2(output, O_CLOEXEC) != 0) {
+        ::close(input[0]);
+        ::close(input[1]);
+        throw std::runtime_error("pipe failed");
+    }
+    const pid_t pid = fork();
+    if (pid < 0)
+        throw std::runtime_error("fork failed");
+    if (pid == 0) {
+        const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(input[0], 0);
+        dup2(output[1], 1);
+        dup2(err, 2);
+        execvpe(arguments[0], arguments.data(), variables.data());
+        _exit(127);
+    }
+    ::close(input[0]);
+    ::close(output[1]);
+    return {pid, input[1], output[0]};
+}
 
 ProcessResult runProcess(const std::vector<std::string>& argv, const std::string& stdinText,
                          const std::optional<std::vector<std::string>>& environment)

@@ -16,6 +16,19 @@ struct ProcessResult {
     std::string err;
 };
 
+// The exit code of a waited child's status: 128 + the signal when a signal ended it.
+int exitCodeOf(int status);
+
+// A child started with pipes to its standard input and from its standard output (the test's ends here),
+// its standard error in a file, and exactly the environment given ("NAME=value" entries).
+struct PipedChild {
+    int pid = -1;
+    int in = -1;  // writes to the child's standard input
+    int out = -1; // reads the child's standard output
+};
+PipedChild startPiped(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
+                      const std::filesystem::path& errPath);
+
 // With an environment ("NAME=value" entries) the child gets exactly that one, otherwise the test's own.
 ProcessResult runProcess(const std::vector<std::string>& argv, const std::string& stdinText = {},
                          const std::optional<std::vector<std::string>>& environment = std::nullopt);

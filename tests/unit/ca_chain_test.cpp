@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 #include <openssl/x509v3.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <map>
@@ -171,8 +172,8 @@ constexpr auto kUntrusted = BodyOutcome::Kind::untrusted;
 INSTANTIATE_TEST_SUITE_P(
     Bodies, MergeBundles,
     ::testing::Values(MergeCase{"both_chains", {"production.p7b", "test.p7b"}, {kMerged, kMerged}, kBoth},
-                      MergeCase{"duplicates_dropped", {"production.p7b", "production.p7b"}, {kMerged, kMerged},
-                                kProduction},
+                      MergeCase{
+                          "duplicates_dropped", {"production.p7b", "production.p7b"}, {kMerged, kMerged}, kProduction},
                       MergeCase{"error_page_first", {nullptr, "test.p7b"}, {kUnreadable, kMerged}, kTest},
                       MergeCase{"error_page_second", {"production.p7b", nullptr}, {kMerged, kUnreadable}, kProduction},
                       MergeCase{"unknown_root", {"unknown.p7b", "production.p7b"}, {kUntrusted, kMerged}, kProduction},
@@ -232,6 +233,29 @@ std::string manyAuthorities(int count)
         X509_free(certificate);
     }
     return sslpp::Pkcs7::bundle(made).pem();
+}
+
+// A publication without an authority (nothing at all, or a server's certificate alone) gives nothing to
+// install: the chain it would make verifies no server and, holding nothing that expires, is never renewed.
+TEST(MergeBundles, BodiesWithoutAnAuthorityAreNotMerged)
+{
+    const std::string serverAlone = bundleOf({insurerPki() / "server.pem"});
+    const std::string empty = bundleOf({});
+    const sslpp::TrustStore anchors(sslpp::Certificate::allFromPem(pki("roots.pem")));
+    const auto kinds = [](const certificates::MergedBundles& merged) {
+        std::vector<BodyOutcome::Kind> outcomes;
+        for (const BodyOutcome& outcome : merged.bodies)
+            outcomes.push_back(outcome.kind);
+        return outcomes;
+    };
+    const auto nothing = certificates::mergeBundles({serverAlone, empty}, anchors, now());
+    EXPECT_EQ(kinds(nothing), (std::vector{BodyOutcome::Kind::noAuthority, BodyOutcome::Kind::noAuthority}));
+    EXPECT_EQ(nothing.loaded, 0u);
+    EXPECT_FALSE(nothing.pem);
+
+    const auto beside = certificates::mergeBundles({serverAlone, pki("test.p7b")}, anchors, now());
+    EXPECT_EQ(kinds(beside), (std::vector{BodyOutcome::Kind::noAuthority, BodyOutcome::Kind::merged}));
+    EXPECT_EQ(names(beside.pem.value_or("")), kTest);
 }
 
 TEST(MergeBundles, RefusesMoreAuthoritiesThanAChainHas)
@@ -451,40 +475,6 @@ TEST_F(CaChainUpdate, UnreachableServerLeavesTheFilesAsTheyWere)
     EXPECT_EQ(file("cacert_old.p7b"), "(none)");
 }
 
-// A publication server out of reach is not waited on again by every request: within the pause the same
-// error comes at once, after it the download is tried again. A chain on disk that became current needs no
-// download and so no pause.
-TEST_F(CaChainUpdate, FailedDownloadIsNotTriedAgainWithinThePause)
-{
-    using namespace std::chrono;
-    auto clock = system_clock::now();
-    core::process().seams.clock = [&clock] { return clock; };
-    install("expired.p7b", "expired-intermediate.pem", true);
-    certificates::DownloadBackoff backoff(minutes(5));
-    const auto failureWith = [&] {
-        try {
-            certificates::updateCertificates(dir_ / "cacert.crt", backoff);
-        } catch (const certificates::DownloadError& e) {
-            return std::string(e.what());
-        }
-        return std::string("(no download failure)");
-    };
-    pki_->unreachable = true;
-    const std::string failure = "update_certificates : curl error : Couldn't connect to server";
-    EXPECT_EQ(failureWith(), failure);
-    clock += minutes(4);
-    EXPECT_EQ(failureWith(), failure);
-    EXPECT_EQ(pki_->asked.size(), 1u);
-    EXPECT_EQ(log().back(), "WARN : Téléchargement des certificats remis à plus tard après un échec (nouvel essai "
-                            "dans 60 s).");
-
-    pki_->unreachable = false;
-    clock += minutes(1);
-    EXPECT_EQ(failureWith(), "(no download failure)");
-    EXPECT_EQ(pki_->asked.size(), 3u);
-    EXPECT_EQ(file("cacert.crt"), pki("chain.crt"));
-}
-
 TEST_F(CaChainUpdate, OversizedInstalledBundleIsRenewedNotTrusted)
 {
     // What an earlier version made of a server that sent its chain 60,000 times: far beyond any real chain.
@@ -495,7 +485,7 @@ TEST_F(CaChainUpdate, OversizedInstalledBundleIsRenewedNotTrusted)
     install(nullptr, "chain.crt", true);
     update();
     EXPECT_EQ(pki_->asked.size(), 2u);
-    EXPECT_EQ(log().at(1), "WARN : La chaîne installée est illisible ou dépasse 2 Mio.");
+    EXPECT_EQ(log().at(1), "WARN : La chaîne installée dépasse 2 Mio.");
     EXPECT_EQ(names(file("cacert.p7b")), kBoth);
 }
 
@@ -517,5 +507,172 @@ TEST_F(CaChainUpdate, CaPathWithAnotherExtensionIsTheBundle)
     EXPECT_EQ(names(file("chaine.pem")), kBoth);
     EXPECT_EQ(file("chaine.crt"), pki("chain.crt"));
 }
+
+constexpr const char* kNoAuthority = "Mise à jour des certificats CA IGC impossible : les fichiers téléchargés ne "
+                                     "contiennent aucune autorité de certification.";
+
+// The publication server answering without an authority: the installed chain stays as it is, not moved to
+// the backup, and the failure says why.
+TEST_F(CaChainUpdate, PublicationWithoutAnAuthorityLeavesTheInstalledChain)
+{
+    install("expired.p7b", "expired-intermediate.pem", true);
+    pki_->bodies["/AC/Chaine_de_certification-IGC-Sante.p7b"] = bundleOf({insurerPki() / "server.pem"});
+    pki_->bodies["/AC_TEST/Chaine_de_certification-IGC-Sante-TEST.p7b"] = bundleOf({});
+    EXPECT_EQ(failure(), kNoAuthority);
+    const auto messages = log();
+    EXPECT_EQ(std::count(messages.begin(), messages.end(),
+                         "WARN :     Aucune autorité de certification dans le fichier. Continue..."),
+              2);
+    EXPECT_EQ(file("cacert.p7b"), pki("expired.p7b"));
+    EXPECT_EQ(file("cacert.crt"), pki("expired-intermediate.pem"));
+    EXPECT_EQ(file("cacert_old.p7b"), "(none)");
+}
+
+// An empty chain, or one of a server's certificate alone (what an earlier version installed from such a
+// publication), is renewed as soon as the publication is right again.
+TEST_F(CaChainUpdate, InstalledChainWithoutAnAuthorityIsRenewed)
+{
+    for (const std::string& installed : {bundleOf({}), bundleOf({insurerPki() / "server.pem"})}) {
+        writeFile(dir_ / "cacert.p7b", installed);
+        writeFile(dir_ / "cacert.crt", "");
+        install(nullptr, nullptr, true);
+        logger::setConfig({"Kavo", dir_ / "log.txt", true, true});
+        update();
+        EXPECT_EQ(log().at(1), "WARN : La chaîne installée ne contient aucune autorité de certification.");
+        EXPECT_EQ(file("cacert.crt"), pki("chain.crt"));
+    }
+}
+
+// The host's message while a failure holds: what failed, when, and when the next try comes, in local time.
+std::string pendingText(std::chrono::system_clock::time_point failedAt, const std::string& message, int left)
+{
+    const auto clock = [](std::chrono::system_clock::time_point when) {
+        const std::time_t t = std::chrono::system_clock::to_time_t(when);
+        std::tm local{};
+        localtime_r(&t, &local);
+        char text[16];
+        std::strftime(text, sizeof text, "%H:%M:%S", &local);
+        return std::string(text);
+    };
+    return "Certificats CA IGC non mis à jour : l'essai de " + clock(failedAt) + " a échoué (" + message +
+           ") ; prochain essai à " + clock(failedAt + std::chrono::minutes(5)) + " (dans " + std::to_string(left) +
+           " s).";
+}
+
+class CaChainBackoff : public CaChainUpdate {
+protected:
+    void SetUp() override
+    {
+        CaChainUpdate::SetUp();
+        core::process().seams.clock = [this] { return clock_; };
+        core::process().seams.environment = [this](const std::string& name) -> std::optional<std::string> {
+            return name == "KAVO_PKI_URL" ? std::optional<std::string>(base_) : std::nullopt;
+        };
+        install("expired.p7b", "expired-intermediate.pem", true);
+    }
+    // The update's failure, with the plug-in's backoff.
+    std::string attempt()
+    {
+        try {
+            certificates::updateCertificates(dir_ / "cacert.crt", backoff_);
+        } catch (const std::exception& e) {
+            return e.what();
+        }
+        return "(installed)";
+    }
+
+    std::chrono::system_clock::time_point start_ = std::chrono::system_clock::now();
+    std::chrono::system_clock::time_point clock_ = start_;
+    std::string base_ = "http://pki.test";
+    certificates::DownloadBackoff backoff_{std::chrono::minutes(5)};
+};
+
+// A publication server out of reach is not waited on again by every request: within the pause the host
+// is told at once what failed and when the next try comes; after it the download is tried again. A
+// chain on disk that became current needs no download and so no pause.
+TEST_F(CaChainBackoff, FailedDownloadIsNotTriedAgainWithinThePause)
+{
+    pki_->unreachable = true;
+    const std::string failure = "update_certificates : curl error : Couldn't connect to server";
+    EXPECT_EQ(attempt(), failure);
+    clock_ += std::chrono::minutes(4);
+    EXPECT_EQ(attempt(), pendingText(start_, failure, 60));
+    EXPECT_EQ(pki_->asked.size(), 1u);
+    EXPECT_EQ(log().back(), "WARN : Téléchargement des certificats remis à plus tard après un échec (nouvel essai "
+                            "dans 60 s).");
+
+    pki_->unreachable = false;
+    clock_ += std::chrono::minutes(1);
+    EXPECT_EQ(attempt(), "(installed)");
+    EXPECT_EQ(pki_->asked.size(), 3u);
+    EXPECT_EQ(file("cacert.crt"), pki("chain.crt"));
+}
+
+// A server that answers, but with what cannot be installed (error pages, chains that do not verify, no
+// authority), costs each request as much as one that does not answer: it counts the same.
+TEST_F(CaChainBackoff, RefusedPublicationCountsInThePause)
+{
+    servePublications(nullptr, nullptr);
+    const std::string refused =
+        "Mise à jour des certificats CA IGC impossible : aucun fichier téléchargé n'a pu être chargé et vérifié.";
+    EXPECT_EQ(attempt(), refused);
+    clock_ += std::chrono::seconds(10);
+    EXPECT_EQ(attempt(), pendingText(start_, refused, 290));
+    EXPECT_EQ(pki_->asked.size(), 2u) << "the two chains, once";
+}
+
+// The pause holds for the address that failed: a publication address changed since is asked at once.
+TEST_F(CaChainBackoff, AnotherPublicationAddressIsTriedAtOnce)
+{
+    pki_->unreachable = true;
+    EXPECT_EQ(attempt(), "update_certificates : curl error : Couldn't connect to server");
+    pki_->unreachable = false;
+    base_ = "http://mirror.test";
+    EXPECT_EQ(attempt(), "(installed)");
+    EXPECT_EQ(pki_->asked.back(), "http://mirror.test/AC_TEST/Chaine_de_certification-IGC-Sante-TEST.p7b");
+}
+
+// What may stand in a chain file's place besides a file. Only regular files are read (a link to one
+// included), nothing waits on a pipe, and nothing is written through a link.
+struct ResourceCase {
+    const char* name;
+    const char* file;         // of the Resources folder, made a named pipe
+    const char* installed[2]; // the bundle and certificate files before
+    bool renewed;             // otherwise the update fails, saying which file it could not read
+};
+
+void PrintTo(const ResourceCase& test, std::ostream* out) { *out << test.name; }
+
+class ChainFileNotAFile : public CaChainUpdate, public ::testing::WithParamInterface<ResourceCase> {};
+
+TEST_P(ChainFileNotAFile, NeverBlocksTheUpdate)
+{
+    install(GetParam().installed[0], GetParam().installed[1], true);
+    const auto path = dir_ / GetParam().file;
+    std::filesystem::remove(path);
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    const std::string outcome = failure();
+    if (!GetParam().renewed) {
+        EXPECT_EQ(outcome, "Mise à jour des certificats CA IGC impossible : " + path.string() +
+                               " ne peut être lu (ce n'est pas un fichier ordinaire (lien, tube nommé, dossier ou "
+                               "périphérique)).");
+        EXPECT_EQ(file("cacert.crt"), pki(GetParam().installed[1]));
+        EXPECT_TRUE(pki_->asked.empty());
+        return;
+    }
+    EXPECT_EQ(outcome, "(no failure)");
+    EXPECT_EQ(file("cacert.crt"), pki("chain.crt"));
+    EXPECT_EQ(names(file("cacert.p7b")), kBoth);
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(dir_ / "cacert.p7b")));
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(dir_ / "cacert.crt")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ChainFileNotAFile,
+    ::testing::Values(
+        ResourceCase{"bundle_is_a_pipe", "cacert.p7b", {"chain.p7b", "chain.crt"}, true},
+        ResourceCase{"certificate_file_is_a_pipe", "cacert.crt", {"chain.p7b", "chain.crt"}, true},
+        ResourceCase{"roots_file_is_a_pipe", "cacert_roots.pem", {"expired.p7b", "expired-intermediate.pem"}, false}),
+    caseName);
 
 } // namespace

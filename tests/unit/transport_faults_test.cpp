@@ -1,6 +1,6 @@
 // The HTTP client and the CA chain's update when what they depend on fails: each libcurl call failing in
-// turn, a full disk, a folder that cannot be written. Each failure is answered, leaves nothing the next
-// request would trust, and the request after it works. The answers per failing call are kept in
+// turn, each file write failing in turn, a full disk, a folder that cannot be written. Each failure is answered, leaves
+// nothing the next request would trust, and the request after it works. The answers per failing call are kept in
 // tests/data/curl_faults_*.txt.
 
 #include "certificates/ca_chain_files.h"
@@ -12,8 +12,8 @@
 #include "log/logger.h"
 #include "tests/support/expected_file.h"
 #include "tests/support/insurer.h"
-#include "tests/support/read_only_folder.h"
 #include "tests/support/temp_dir.h"
+#include "tests/unit/file_write_faults.h"
 #include "transport/curl_calls.h"
 #include "transport/dump_files.h"
 #include "transport/http.h"
@@ -216,44 +216,113 @@ TEST_F(TransportFaults, FullDiskLeavesTheInstalledChain)
     ::setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previousHandler);
 
-    EXPECT_NE(failed.find("write: Input/output error"), std::string::npos) << failed;
+    EXPECT_EQ(failed, "exception: Mise à jour des certificats CA IGC impossible : écriture de " +
+                          (caPath.parent_path() / "cacert.p7b.new").string() +
+                          " impossible (taille de fichier maximale atteinte).");
     EXPECT_EQ(files(caPath.parent_path()), before);
     certificates::updateCertificates(caPath);
     EXPECT_EQ(readFile(caPath), readFile(insurerPki() / "chain.crt"));
 }
 
-TEST_F(TransportFaults, ReadOnlyResourcesFolderLeavesTheInstalledChain)
+// Each call of the files the update writes failing in turn, as a full disk fails it (the write cut after a
+// few bytes): the update names the file and the cause, leaves the installed chain, and the next update
+// installs the new one.
+TEST_F(TransportFaults, EachFileWriteOfTheChainUpdateFailingLeavesTheChainAndTheNextUpdateInstallsIt)
 {
     const auto caPath = expiredChain();
     const auto before = files(caPath.parent_path());
+    std::vector<std::string> calls;
     {
-        const ReadOnlyFolder readOnly(caPath.parent_path());
-        if (!readOnly.ok())
-            GTEST_SKIP() << "the folder cannot be made read-only here";
+        const TempDir scratch;
+        std::filesystem::copy(caPath.parent_path(), scratch.path() / "Resources");
+        const auto counting = installFileWriteFaults();
+        counting->onlyFiles = "cacert";
+        certificates::updateCertificates(scratch.path() / "Resources" / "cacert.crt");
+        calls = counting->calls;
+    }
+    ASSERT_EQ(calls.size(), 6u) << "open, write and close of each new file";
+
+    std::ostringstream report;
+    for (std::size_t failAt = 1; failAt <= calls.size(); ++failAt) {
+        installFileWriteFaults(failAt, std::make_error_code(std::errc::no_space_on_device), 10)->onlyFiles = "cacert";
         const std::string failed = outcome([&] {
             certificates::updateCertificates(caPath);
             return std::string("installed");
         });
-        EXPECT_NE(failed.find("write: Input/output error"), std::string::npos) << failed;
-        EXPECT_EQ(files(caPath.parent_path()), before);
+        std::string line = failed;
+        for (std::size_t at; (at = line.find(caPath.parent_path().string())) != std::string::npos;)
+            line.replace(at, caPath.parent_path().string().size(), "RESOURCES");
+        report << calls[failAt - 1] << ": " << line << "\n";
+        EXPECT_EQ(files(caPath.parent_path()), before) << "after " << calls[failAt - 1];
     }
+    EXPECT_TRUE(matchesExpectedFile(report.str(), "file_faults_ca_chain.txt"));
+
+    core::process().fileWrites = core::systemFileWrites();
+    certificates::updateCertificates(caPath);
+    EXPECT_EQ(readFile(caPath.parent_path() / "cacert_old.p7b"), before.at("cacert.p7b"));
+    EXPECT_EQ(readFile(caPath), readFile(insurerPki() / "chain.crt"));
+}
+
+// A Resources folder the user may not write (every file made there refused, as a read-only folder or
+// volume refuses it): the update says so and the installed chain stays.
+TEST_F(TransportFaults, ReadOnlyResourcesFolderLeavesTheInstalledChain)
+{
+    const auto caPath = expiredChain();
+    const auto before = files(caPath.parent_path());
+    const auto faults = installFileWriteFaults(0, std::make_error_code(std::errc::read_only_file_system));
+    faults->failEvery = "open";
+    faults->onlyFiles = "cacert";
+    const std::string failed = outcome([&] {
+        certificates::updateCertificates(caPath);
+        return std::string("installed");
+    });
+    EXPECT_EQ(failed, "exception: Mise à jour des certificats CA IGC impossible : écriture de " +
+                          (caPath.parent_path() / "cacert.p7b.new").string() +
+                          " impossible (support en lecture seule).");
+    EXPECT_EQ(files(caPath.parent_path()), before);
+
+    core::process().fileWrites = core::systemFileWrites();
     certificates::updateCertificates(caPath);
     EXPECT_EQ(readFile(caPath), readFile(insurerPki() / "chain.crt"));
 }
 
-// Dump files are for diagnosis: a service folder that cannot be written loses them, not the request.
-TEST_F(TransportFaults, ReadOnlyDumpFolderStillAnswersTheRequest)
+struct DumpFault {
+    const char* name;
+    const char* call; // what fails for the dump files
+    std::errc error;
+    const char* reason; // as the log gives it
+};
+
+void PrintTo(const DumpFault& fault, std::ostream* out) { *out << fault.name; }
+
+class DumpFileFaults : public TransportFaults, public ::testing::WithParamInterface<DumpFault> {};
+
+// Dump files are for diagnosis: a service folder that cannot be written, or a disk that fills up, loses
+// them, not the request. A dump cut short is removed rather than passed off as the whole text, and the
+// log says which file and why.
+TEST_P(DumpFileFaults, LoseTheDumpNotTheRequest)
 {
     const std::string folder = transport::prepareDumpFolder("HRI");
-    {
-        const ReadOnlyFolder readOnly(logFolder() / "HRI");
-        if (!readOnly.ok())
-            GTEST_SKIP() << "the folder cannot be made read-only here";
-        EXPECT_EQ(post(folder), "status 500, body");
-    }
+    const auto faults = installFileWriteFaults(0, std::make_error_code(GetParam().error), 10);
+    faults->failEvery = GetParam().call;
+    faults->onlyFiles = "curl_";
+    EXPECT_EQ(post(folder), "status 500, body");
     EXPECT_TRUE(std::filesystem::is_empty(logFolder() / "HRI"));
+    const std::string log = readFile(logFolder() / "logKavoPlug.log");
+    EXPECT_NE(log.find("_request.xml non écrit : " + std::string(GetParam().reason) + ".\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("_answer.xml non écrit : " + std::string(GetParam().reason) + ".\n"), std::string::npos);
+
+    core::process().fileWrites = core::systemFileWrites();
     EXPECT_EQ(post(folder), "status 500, body");
     EXPECT_FALSE(std::filesystem::is_empty(logFolder() / "HRI"));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DumpFileFaults,
+    ::testing::Values(DumpFault{"read_only_folder", "open", std::errc::permission_denied, "accès refusé"},
+                      DumpFault{"full_disk", "write", std::errc::no_space_on_device, "disque plein"},
+                      DumpFault{"deferred_write_lost_at_close", "close", std::errc::io_error,
+                                "erreur d'entrée-sortie"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

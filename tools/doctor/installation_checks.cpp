@@ -9,6 +9,7 @@
 #include <date/tz.h>
 #include <fmt/format.h>
 
+#include <stdexcept>
 #include <system_error>
 
 namespace doctor {
@@ -98,7 +99,8 @@ CheckResult checkTimezone(Context& context)
                                   utils::pathToUtf8(folder)),
                       details);
     try {
-        platform::installTimeZoneDatabase(folder);
+        if (const auto refused = platform::installTimeZoneDatabase(folder))
+            throw std::runtime_error(*refused);
         const date::time_zone* zone = date::locate_zone("GMT");
         details["zone"] = std::string(zone->name());
         details["version"] = date::get_tzdb().version;

@@ -4,12 +4,17 @@
 //   kavo-host [--plugin PATH] SELECTOR [ARG...]     ARG is int:N, text:S or file:PATH
 //   kavo-host [--plugin PATH] --script FILE|-       one call per line: [SELECTOR, ARG...], or
 //                                                    {"call": [SELECTOR, ARG...], "result": TEXT}
-//                                                    to start from a result that already holds TEXT
+//                                                    to start from a result that already holds TEXT;
+//                                                    from standard input (-) each line is run and
+//                                                    answered as it comes, before the next is read;
+//                                                    {"setenv": [NAME, VALUE]} changes the harness's
+//                                                    environment there, as a host may (no answer line)
 //             [--sample N]                           after every N calls of the script, a line
 //                                                    {"sample":CALLS,"rss_kib":R,"fds":F} on standard error
 // Exit status: 0 when the calls ran, 2 for a malformed argument or a plug-in that cannot be loaded,
 // 3 when the plug-in broke the host interface (the faults are written to standard error).
 
+#include "platform/environment.h"
 #include "platform/library_names.h"
 #include "platform/module_path.h"
 #include "platform/process_usage.h"
@@ -24,6 +29,7 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -126,21 +132,40 @@ std::string quoted(const std::string& text)
     return out + "\"";
 }
 
+// A script line that holds a call; none for a blank line.
+std::optional<Call> scriptCall(const std::string& line)
+{
+    if (line.find_first_not_of(" \t\r") == std::string::npos)
+        return std::nullopt;
+    return parseScriptLine(line);
+}
+
+// A line of a script read as it runs that changes the environment instead of calling: done, true.
+bool setsEnvironment(const std::string& line)
+{
+    Json::Value value;
+    std::string errors;
+    std::unique_ptr<Json::CharReader> reader(Json::CharReaderBuilder().newCharReader());
+    if (!reader->parse(line.data(), line.data() + line.size(), &value, &errors) || !value.isObject() ||
+        !value.isMember("setenv"))
+        return false;
+    const Json::Value& setting = value["setenv"];
+    if (!setting.isArray() || setting.size() != 2 || !setting[0].isString() || !setting[1].isString())
+        throw UsageError("script \"setenv\" must be [NAME, VALUE]: " + line);
+    platform::setEnvironmentVariable(setting[0].asString(), setting[1].asString());
+    return true;
+}
+
 std::vector<Call> readScript(const std::string& file)
 {
-    std::ifstream stream;
-    std::istream* in = &std::cin;
-    if (file != "-") {
-        stream.open(file);
-        if (!stream)
-            throw UsageError("cannot read " + file);
-        in = &stream;
-    }
+    std::ifstream in(file);
+    if (!in)
+        throw UsageError("cannot read " + file);
     std::vector<Call> calls;
     std::string line;
-    while (std::getline(*in, line)) {
-        if (line.find_first_not_of(" \t\r") != std::string::npos)
-            calls.push_back(parseScriptLine(line));
+    while (std::getline(in, line)) {
+        if (auto call = scriptCall(line))
+            calls.push_back(std::move(*call));
     }
     return calls;
 }
@@ -151,60 +176,83 @@ std::filesystem::path defaultPlugin()
            "Kavo.4DX";
 }
 
-int run(int argc, char** argv)
+// What the command line asks for.
+struct Invocation {
+    std::filesystem::path plugin = defaultPlugin();
+    bool script = false;
+    // A script from standard input is read as it runs, so that a caller can act between two calls.
+    bool streamed = false;
+    std::vector<Call> calls; // known before the first call: the command line's, or a script file's
+    long long sampleEvery = 0;
+};
+
+Invocation parseInvocation(const std::vector<std::string>& args)
 {
-    std::vector<std::string> args(argv + 1, argv + argc);
-    std::filesystem::path pluginPath = defaultPlugin();
+    Invocation invocation;
     size_t next = 0;
     if (next < args.size() && args[next] == "--plugin") {
         if (next + 1 >= args.size())
             throw UsageError("--plugin needs a path");
-        pluginPath = args[next + 1];
+        invocation.plugin = args[next + 1];
         next += 2;
     }
     if (next >= args.size())
         throw UsageError("usage: kavo-host [--plugin PATH] SELECTOR [ARG...] | --script FILE");
-
-    std::vector<Call> calls;
-    long long sampleEvery = 0;
-    const bool script = args[next] == "--script";
-    if (script) {
-        if (next + 1 >= args.size())
-            throw UsageError("--script needs a file or -");
-        calls = readScript(args[next + 1]);
-        if (next + 2 < args.size()) {
-            if (args[next + 2] != "--sample" || next + 3 >= args.size())
-                throw UsageError("after the script: --sample N");
-            sampleEvery = parseInteger(args[next + 3]);
-            if (sampleEvery <= 0)
-                throw UsageError("--sample needs a positive count");
-        }
-    } else {
+    invocation.script = args[next] == "--script";
+    if (!invocation.script) {
         Call call;
         call.selector = parseInteger(args[next]);
         for (size_t i = next + 1; i < args.size(); ++i)
             call.arguments.push_back(parseArgument(args[i]));
-        calls.push_back(std::move(call));
+        invocation.calls.push_back(std::move(call));
+        return invocation;
     }
+    if (next + 1 >= args.size())
+        throw UsageError("--script needs a file or -");
+    invocation.streamed = args[next + 1] == "-";
+    if (!invocation.streamed)
+        invocation.calls = readScript(args[next + 1]);
+    if (next + 2 < args.size()) {
+        if (args[next + 2] != "--sample" || next + 3 >= args.size())
+            throw UsageError("after the script: --sample N");
+        invocation.sampleEvery = parseInteger(args[next + 3]);
+        if (invocation.sampleEvery <= 0)
+            throw UsageError("--sample needs a positive count");
+    }
+    return invocation;
+}
 
-    harness::HostSession host(pluginPath);
-    for (const auto& call : calls)
+int run(int argc, char** argv)
+{
+    const Invocation invocation = parseInvocation(std::vector<std::string>(argv + 1, argv + argc));
+    harness::HostSession host(invocation.plugin);
+    for (const auto& call : invocation.calls)
         host.check(call);
     host.initialise();
     long long done = 0;
-    for (const auto& call : calls) {
+    const auto perform = [&](const Call& call) {
         const auto answer = host.call(call);
-        if (sampleEvery > 0 && ++done % sampleEvery == 0) {
+        if (invocation.sampleEvery > 0 && ++done % invocation.sampleEvery == 0) {
             const platform::ProcessUsage usage = platform::currentProcessUsage();
             std::cerr << "{\"sample\":" << done << ",\"rss_kib\":" << usage.residentKiB
                       << ",\"fds\":" << usage.openDescriptors << "}" << std::endl;
         }
-        if (script)
+        if (invocation.script)
             std::cout << "{\"selector\":" << call.selector << ",\"answer\":" << (answer ? quoted(*answer) : "null")
                       << "}\n";
         else if (answer)
             std::cout << *answer << '\n';
         std::cout.flush();
+    };
+    for (const auto& call : invocation.calls)
+        perform(call);
+    for (std::string line; invocation.streamed && std::getline(std::cin, line);) {
+        if (setsEnvironment(line))
+            continue;
+        if (auto call = scriptCall(line)) {
+            host.check(*call);
+            perform(*call);
+        }
     }
     host.shutdown();
     for (const auto& fault : host.faults())
