@@ -6,6 +6,7 @@
 #include "mica/commands.h"
 #include "plugin/frame_commands.h"
 #include "sc/commands.h"
+#include "sc/contactless_commands.h"
 #include "serial/commands.h"
 #include "teleservice/commands.h"
 #include "transport/commands.h"

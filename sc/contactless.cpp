@@ -7,7 +7,7 @@
 
 #include <exception>
 
-namespace sc {
+namespace contactless {
 
 Json::Value readContactless(const PcscSystem& system, const std::string& reader, std::int32_t timeoutMs)
 {
@@ -30,4 +30,4 @@ Json::Value readContactless(const PcscSystem& system, const std::string& reader,
     }
 }
 
-} // namespace sc
+} // namespace contactless

@@ -9,10 +9,10 @@
 #include <cstdint>
 #include <string>
 
-namespace sc {
+namespace contactless {
 
 // {"status":"ok","data":text}, {"status":"timeout"} or {"status":"error","message":"PCSC Error : ..."}.
 // Nothing of the service is held afterwards.
 Json::Value readContactless(const PcscSystem& system, const std::string& reader, std::int32_t timeoutMs);
 
-} // namespace sc
+} // namespace contactless

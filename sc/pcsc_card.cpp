@@ -8,7 +8,7 @@
 #include <thread>
 #include <utility>
 
-namespace sc {
+namespace contactless {
 
 namespace pcsc = platform::pcsc;
 
@@ -129,4 +129,4 @@ void PcscCard::releaseAll() noexcept
     }
 }
 
-} // namespace sc
+} // namespace contactless

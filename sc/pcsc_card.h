@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-namespace sc {
+namespace contactless {
 
 // What the card talks to: the service, the monotonic clock and pause of the wait, and the standard
 // output that hears of the connection. Tests hand in their own.
@@ -54,4 +54,4 @@ private:
     std::uint32_t activeProtocol_ = 0; // T=0 when kProtocolT0, T=1 otherwise
 };
 
-} // namespace sc
+} // namespace contactless

@@ -19,13 +19,13 @@ namespace {
 
 using testing_support::caseName;
 
-using sc::Apdu;
+using contactless::Apdu;
 using namespace std::chrono_literals;
 
 // A clock that moves only when a test moves it.
 struct TestClock {
     std::chrono::steady_clock::time_point now{};
-    sc::MonotonicClock function()
+    contactless::MonotonicClock function()
     {
         return [this] { return now; };
     }
@@ -123,9 +123,9 @@ protected:
         return lines;
     }
 
-    std::string read(const sc::Transmit& card, sc::ReadLimits limits = {})
+    std::string read(const contactless::Transmit& card, contactless::ReadLimits limits = {})
     {
-        return sc::readApcvFile(card, clock_.function(), limits);
+        return contactless::readApcvFile(card, clock_.function(), limits);
     }
 
     testing_support::TempDir dir_;
