@@ -15,8 +15,6 @@ namespace fs = std::filesystem;
 
 namespace platform {
 
-namespace posix {
-
 namespace {
 
 constexpr std::array<std::string_view, 3> kPortKinds = {"ttyUSB", "ttyACM", "ttyS"};
@@ -99,7 +97,7 @@ SerialPortInfo describe(const fs::path& tty, const std::string& name, const fs::
 
 } // namespace
 
-std::vector<SerialPortInfo> listSerialPortsIn(const fs::path& sysfsRoot)
+std::vector<SerialPortInfo> listSerialPortsInSysfs(const fs::path& sysfsRoot)
 {
     const fs::path ttys = sysfsRoot / "class" / "tty";
     std::vector<std::pair<PortKey, SerialPortInfo>> found;
@@ -118,12 +116,10 @@ std::vector<SerialPortInfo> listSerialPortsIn(const fs::path& sysfsRoot)
     return ports;
 }
 
-} // namespace posix
-
 // Where SYSFS_PATH says, as libsysfs reads it: a tree of another root (a container's, a test's).
 std::vector<SerialPortInfo> listSerialPorts()
 {
-    return posix::listSerialPortsIn(environmentVariable("SYSFS_PATH").value_or("/sys"));
+    return listSerialPortsInSysfs(environmentVariable("SYSFS_PATH").value_or("/sys"));
 }
 
 } // namespace platform

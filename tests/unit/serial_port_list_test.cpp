@@ -28,14 +28,14 @@ protected:
 TEST_F(SerialPortList, ListsThePortsWithADeviceBehindThem)
 {
     std::vector<std::string> names;
-    for (const auto& port : platform::posix::listSerialPortsIn(sysfs.root()))
+    for (const auto& port : platform::listSerialPortsInSysfs(sysfs.root()))
         names.push_back(port.name);
     EXPECT_EQ(names, (std::vector<std::string>{"/dev/ttyUSB0", "/dev/ttyACM0", "/dev/ttyS2", "/dev/ttyS10"}));
 }
 
 TEST_F(SerialPortList, AnswersTheExpectedList)
 {
-    const Json::Value answer = serial::portListAnswer(platform::posix::listSerialPortsIn(sysfs.root()));
+    const Json::Value answer = serial::portListAnswer(platform::listSerialPortsInSysfs(sysfs.root()));
     const std::string expected = readFile(testing_support::sourceDir() / "tests/data/serial/port_list.json");
     EXPECT_EQ(testing_support::compact(answer), testing_support::compact(testing_support::parseJson(expected)));
 }
@@ -43,7 +43,7 @@ TEST_F(SerialPortList, AnswersTheExpectedList)
 TEST(SerialPortListAnswer, WithoutPortsSaysSo)
 {
     TempDir empty;
-    EXPECT_TRUE(platform::posix::listSerialPortsIn(empty.path()).empty()) << "no class/tty at all";
+    EXPECT_TRUE(platform::listSerialPortsInSysfs(empty.path()).empty()) << "no class/tty at all";
     EXPECT_EQ(testing_support::compact(serial::portListAnswer({})),
               R"({"message":"No serial detected","status":"error"})");
 }
