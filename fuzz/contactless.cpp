@@ -2,7 +2,7 @@
 // response of the input, a length byte followed by that many bytes.
 #include "fuzz/target.h"
 
-#include "sc/contactless.h"
+#include "contactless/contactless.h"
 
 #include <json/writer.h>
 

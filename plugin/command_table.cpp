@@ -2,11 +2,11 @@
 
 #include "assertion/commands.h"
 #include "certificates/commands.h"
+#include "contactless/commands.h"
 #include "crypto/commands.h"
 #include "mica/commands.h"
 #include "plugin/frame_commands.h"
 #include "sc/commands.h"
-#include "sc/contactless_commands.h"
 #include "serial/commands.h"
 #include "teleservice/commands.h"
 #include "transport/commands.h"

@@ -1,8 +1,8 @@
 // Reading the apCV file through scripted exchanges: every command the card gets is checked in order,
 // and the card's responses come from the script.
 
+#include "contactless/apcv_file.h"
 #include "log/logger.h"
-#include "sc/apcv_file.h"
 #include "tests/support/case_names.h"
 #include "tests/support/temp_dir.h"
 

@@ -1,7 +1,7 @@
 // Command 31's work on a scripted smart-card service: the wait for a card on a simulated clock, the
 // answers, the console lines and the release of everything the service handed out.
 
-#include "sc/contactless.h"
+#include "contactless/contactless.h"
 #include "tests/support/case_names.h"
 
 #include <gtest/gtest.h>

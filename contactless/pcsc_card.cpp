@@ -1,4 +1,4 @@
-#include "sc/pcsc_card.h"
+#include "contactless/pcsc_card.h"
 
 #include <fmt/format.h>
 

@@ -1,8 +1,8 @@
 // Command 31: reads a phone's Vitale application on a contactless PC/SC reader.
 
+#include "contactless/commands.h"
+#include "contactless/contactless.h"
 #include "core/host.h"
-#include "sc/contactless.h"
-#include "sc/contactless_commands.h"
 
 void LibKavo_ReadContactless(PaParams params)
 {

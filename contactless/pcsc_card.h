@@ -3,8 +3,8 @@
 // context and the card are released by the destructor, whatever happened. Failed calls throw
 // std::runtime_error "<call> failed: 0x<code>", followed by " - <system text>" when the system has one.
 
+#include "contactless/apcv_file.h"
 #include "platform/smart_card.h"
-#include "sc/apcv_file.h"
 
 #include <chrono>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "sc/contactless.h"
+#include "contactless/contactless.h"
 
 #include "core/answers.h"
 #include "utils/encoding.h"

@@ -2,7 +2,7 @@
 // Command 31's work: waits for a card on a PC/SC reader, reads its Vitale application and says how it
 // went, in the answer written by the JSON library.
 
-#include "sc/pcsc_card.h"
+#include "contactless/pcsc_card.h"
 
 #include <json/value.h>
 

@@ -1,4 +1,4 @@
-#include "sc/apcv_file.h"
+#include "contactless/apcv_file.h"
 
 #include "log/logger.h"
 
