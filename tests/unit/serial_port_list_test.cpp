@@ -1,6 +1,6 @@
 // The serial port list from a small sysfs tree, and its answer.
 
-#include "platform/posix/sysfs_serial_ports.h"
+#include "platform/linux/sysfs_serial_ports.h"
 #include "platform/usb_ids.h"
 #include "serial/port_list.h"
 #include "tests/support/fake_sysfs.h"

@@ -1,4 +1,4 @@
-#include "platform/posix/sysfs_serial_ports.h"
+#include "platform/linux/sysfs_serial_ports.h"
 
 #include "platform/environment.h"
 #include "platform/usb_ids.h"
