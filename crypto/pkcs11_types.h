@@ -343,6 +343,10 @@ static_assert(!platform::pkcs11BytePacked || sizeof(CK_ULONG) == 4, "Windows mod
 static_assert(!platform::pkcs11BytePacked
         || (offsetof(CK_FUNCTION_LIST, C_Initialize) == sizeof(CK_VERSION)
             && sizeof(CK_ATTRIBUTE) == 2 * sizeof(CK_ULONG) + sizeof(CK_VOID_PTR)
+            // A mechanism without parameter still reads right when padded (its padding is zero in practice):
+            // only this check sees it.
+            && sizeof(CK_MECHANISM) == 2 * sizeof(CK_ULONG) + sizeof(CK_VOID_PTR)
+            && sizeof(CK_C_INITIALIZE_ARGS) == 5 * sizeof(CK_VOID_PTR) + sizeof(CK_FLAGS)
             && sizeof(CK_INFO) == 2 * sizeof(CK_VERSION) + 64 + sizeof(CK_FLAGS)
             && sizeof(CK_TOKEN_INFO) == 96 + 11 * sizeof(CK_ULONG) + 2 * sizeof(CK_VERSION) + 16),
     "Cryptoki structures must be byte-packed on this platform");
