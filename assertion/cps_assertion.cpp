@@ -1,6 +1,6 @@
 #include "assertion/cps_assertion.h"
 
-#include "assertion/generator_cps.h"
+#include "assertion/generator.h"
 #include "assertion/host_elements.h"
 #include "assertion/signature_check.h"
 #include "crypto/card_access.h"
@@ -13,13 +13,13 @@ namespace {
 // was dropped since; the card's key is only visible once the card holder is logged in.
 std::shared_ptr<crypto::Session> openedSession() { return crypto::card().openedSession(true); }
 
-void signAndCheck(GeneratorCPS& generator)
+void signAndCheck(Generator& generator)
 {
     generator.sign();
     checkOwnSignature(generator);
 }
 
-std::string signedAssertion(GeneratorCPS& generator)
+std::string signedAssertion(Generator& generator)
 {
     signAndCheck(generator);
     return generator.serialize();
@@ -29,8 +29,7 @@ std::string signedAssertion(GeneratorCPS& generator)
 
 std::string signedOwnAssertion(const std::string& hostElements)
 {
-    GeneratorCPS generator;
-    generator.setSession(crypto::card().guardedSession());
+    Generator generator(cardSigner(crypto::card().guardedSession()));
     generator.build("");
     mergeHostElements(generator.document().document_element(), hostElements);
     return signedAssertion(generator);
@@ -39,16 +38,14 @@ std::string signedOwnAssertion(const std::string& hostElements)
 std::string signedTemplateAssertion(const std::string& templateText)
 {
     Generator::checkTemplate(templateText);
-    GeneratorCPS generator;
-    generator.setSession(openedSession());
+    Generator generator(cardSigner(openedSession()));
     generator.build(templateText);
     return signedAssertion(generator);
 }
 
 void appendSignedRequestAssertion(pugi::xml_node parent, const Amendment& amend)
 {
-    GeneratorCPS generator;
-    generator.setSession(openedSession());
+    Generator generator(cardSigner(openedSession()));
     generator.build("");
     if (amend)
         amend(generator.document().document_element());

@@ -53,8 +53,7 @@ std::string Generator::subjectText() const { return certificate_.subjectName().o
 
 void Generator::build(const std::string& templateText)
 {
-    if (!certificate_)
-        throw std::logic_error("assertion built without a certificate");
+    loadCertificate(signer_.certificate ? signer_.certificate() : Bytes());
     document_.reset();
     issuer_ = pugi::xml_node();
     prefix_.clear();

@@ -1,8 +1,8 @@
 #pragma once
-// The professional's SAML 2.0 assertion, built from the signature certificate of a card and signed
-// with an enveloped XML signature. A subclass brings the card: it reads the certificate (loadCertificate)
-// before building and signs the canonical SignedInfo text (signatureValue).
+// The professional's SAML 2.0 assertion, built from the holder's signature certificate and signed with an
+// enveloped XML signature, both given by its signer (the card: cardSigner in assertion/signer.h).
 
+#include "assertion/signer.h"
 #include "sslpp/src/x509_certificate.h"
 
 #include <pugixml.hpp>
@@ -10,28 +10,28 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
+#include <utility>
 
 namespace assertion {
 
 class Generator {
 public:
-    Generator() = default;
-    virtual ~Generator() = default;
+    explicit Generator(Signer signer) : signer_(std::move(signer)) {}
     Generator(const Generator&) = delete;
     Generator& operator=(const Generator&) = delete;
 
-    // Builds the assertion: the plug-in's own one for an empty template, otherwise the template with
-    // "~~CodeSpecialite~~" replaced and the Issuer's subject name added. Needs a loaded certificate.
-    virtual void build(const std::string& templateText);
+    // Reads the signer's certificate, then builds the assertion: the plug-in's own one for an empty
+    // template, otherwise the template with "~~CodeSpecialite~~" replaced and the Issuer's subject name
+    // added. std::runtime_error "Failed parse DER" when the signer gives no certificate that can be read.
+    void build(const std::string& templateText);
     // Throws PluginException unless the template holds an element to sign (a comment or plain text would
     // be signed empty).
     static void checkTemplate(std::string_view templateText);
-    // Lets go of the card session the subclass holds.
-    virtual void releaseSession() = 0;
-    // Base64 of the card's signature of canonicalSignedInfo(); empty when the card is gone.
-    virtual std::string signatureValue() = 0;
-    // The prefixes to canonicalise inclusively; the cards supported sign with none.
-    virtual std::string inclusivePrefixes() const = 0;
+    // Lets go of the card: building then fails and the signature value stays empty.
+    void releaseSession() { signer_ = Signer(); }
+    // Base64 of the signer's signature of canonicalSignedInfo(); empty when the card is gone.
+    std::string signatureValue();
 
     // Adds the enveloped signature (after the Issuer) over the assertion as it stands.
     void sign();
@@ -49,16 +49,15 @@ public:
     // The exact text the signature covers, kept by sign().
     const std::string& canonicalSignedInfo() const { return signedInfo_; }
 
-protected:
+private:
     // Keeps the card's certificate; std::runtime_error "Failed parse DER" when the bytes are none.
     void loadCertificate(std::span<const std::uint8_t> der);
-
-private:
     void buildOwn(const std::string& issueInstant);
     void buildFromTemplate(std::string templateText);
     // The Issuer's text: the certificate's subject as "C=FR+O=...+CN=...".
     std::string subjectText() const;
 
+    Signer signer_;
     pugi::xml_document document_;
     pugi::xml_node issuer_;
     std::string id_;

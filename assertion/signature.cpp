@@ -1,5 +1,5 @@
 // The enveloped XML signature of the assertion: exclusive canonical form, SHA-256 digest, RSA-SHA256
-// signature by the subclass, and the signing certificate in KeyInfo.
+// signature by the signer, and the signing certificate in KeyInfo.
 
 #include "assertion/digest.h"
 #include "assertion/generator.h"
@@ -65,6 +65,14 @@ std::string canonicalSignedInfoText(const pugi::xml_node& signedInfo)
 }
 
 } // namespace
+
+std::string Generator::signatureValue()
+{
+    if (!signer_.sign)
+        return {};
+    const auto text = std::span(reinterpret_cast<const unsigned char*>(signedInfo_.data()), signedInfo_.size());
+    return utils::encodeBase64(signer_.sign(text));
+}
 
 void Generator::sign()
 {

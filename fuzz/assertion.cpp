@@ -11,19 +11,13 @@
 
 namespace {
 
-class FixedGenerator : public assertion::Generator {
-public:
-    void build(const std::string& templateText) override
-    {
-        static const std::vector<std::uint8_t> der =
-            sslpp::Certificate::fromPem(fuzz::sourceFile("tests/data/cps_signature_certificate.pem")).der();
-        loadCertificate(der);
-        Generator::build(templateText);
-    }
-    void releaseSession() override {}
-    std::string signatureValue() override { return "c2lnbmF0dXJl"; }
-    std::string inclusivePrefixes() const override { return {}; }
-};
+// A fixed certificate and a constant signature.
+assertion::Signer fixedSigner()
+{
+    static const assertion::Bytes der =
+        sslpp::Certificate::fromPem(fuzz::sourceFile("tests/data/cps_signature_certificate.pem")).der();
+    return {[] { return der; }, [](std::span<const unsigned char>) { return assertion::Bytes{'s', 'i', 'g'}; }};
+}
 
 } // namespace
 
@@ -32,7 +26,7 @@ KAVO_FUZZ_TARGET("assertion")(const std::uint8_t* data, std::size_t size)
     if (size == 0)
         return 0;
     const std::string text(fuzz::text(data + 1, size - 1));
-    FixedGenerator generator;
+    assertion::Generator generator(fixedSigner());
     try {
         if (data[0] & 1) {
             assertion::Generator::checkTemplate(text);

@@ -2,7 +2,7 @@
 // response of the input, a length byte followed by that many bytes.
 #include "fuzz/target.h"
 
-#include "sc/contactless.h"
+#include "contactless/contactless.h"
 
 #include <json/writer.h>
 
@@ -66,9 +66,9 @@ KAVO_FUZZ_TARGET("contactless")(const std::uint8_t* data, std::size_t size)
     ScriptedService service(fuzz::text(data, size));
     std::ostringstream console;
     auto now = std::chrono::steady_clock::time_point();
-    const sc::PcscSystem system{service, [&now] { return now; },
+    const contactless::PcscSystem system{service, [&now] { return now; },
                                 [&now](std::chrono::milliseconds pause) { now += pause; }, console};
-    const Json::Value answer = sc::readContactless(system, "Fuzz Reader 00 00", 1000);
+    const Json::Value answer = contactless::readContactless(system, "Fuzz Reader 00 00", 1000);
     (void)Json::writeString(Json::StreamWriterBuilder(), answer);
     return 0;
 }

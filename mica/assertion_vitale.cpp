@@ -21,9 +21,9 @@ constexpr std::size_t kAttributeBufferSize = 131;
 
 // Appends pieces to the caller's buffer, always NUL-terminated, never beyond its end. Once a piece does
 // not fit, nothing more is written and the text needed is only counted.
-class BoundedText {
+class CallerBuffer {
 public:
-    explicit BoundedText(std::span<char> output) : output_(output) { terminate(); }
+    explicit CallerBuffer(std::span<char> output) : output_(output) { terminate(); }
 
     void append(std::string_view piece)
     {
@@ -61,7 +61,7 @@ std::string boundedText(const char* buffer, std::size_t size) { return std::stri
 
 // Appends the attribute naming MICA's version and answers MICA's version code, or the allocation failure
 // (then nothing is appended).
-std::uint16_t appendFactoryAttribute(BoundedText& text, const VersionReader& readVersion)
+std::uint16_t appendFactoryAttribute(CallerBuffer& text, const VersionReader& readVersion)
 {
     const std::unique_ptr<char[]> attribute(new (std::nothrow) char[kAttributeBufferSize]);
     if (!attribute) {
@@ -106,7 +106,7 @@ std::uint16_t buildAssertionVitale(const AssertionPieces& pieces, std::span<char
 {
     logger::printfLine(logger::PrintfLevel::debug, "buildAssertionVitale start ...");
     logger::printfLine(logger::PrintfLevel::debug, "Issuer : %s", pieces.issuer.c_str());
-    BoundedText text(output);
+    CallerBuffer text(output);
     text.append("<Assertion xmlns=\"urn:oasis:names:tc:SAML:2.0:assertion\" ID=\"");
     text.append(pieces.id);
     text.append("\" IssueInstant=\"");

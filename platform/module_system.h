@@ -1,6 +1,6 @@
 #pragma once
 // The system's calls about loaded modules behind platform::DynamicLibrary and platform/module_path.h, one
-// implementation per system (posix/modules.cpp, windows/modules.cpp); the rest is written once
+// implementation per system (linux/modules.cpp, windows/modules.cpp); the rest is written once
 // (dynamic_library.cpp, module_path.cpp).
 
 #include <filesystem>

@@ -6,5 +6,5 @@
 #ifdef _WIN32
 #include "platform/windows/smart_card_system.h"
 #else
-#include "platform/posix/smart_card_system.h"
+#include "platform/linux/smart_card_system.h"
 #endif

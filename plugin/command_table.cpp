@@ -2,6 +2,7 @@
 
 #include "assertion/commands.h"
 #include "certificates/commands.h"
+#include "contactless/commands.h"
 #include "crypto/commands.h"
 #include "mica/commands.h"
 #include "plugin/frame_commands.h"

@@ -23,26 +23,17 @@ std::optional<std::string> firstOfType(const std::vector<ReaderInfo>& readers, R
     return found->name;
 }
 
-std::string resolveVitale(const std::vector<ReaderInfo>& readers)
+// The first reader of the type, else the kind's GALSS logical name ("Vitale", "CPS"), which the log lines
+// also name it by.
+std::string resolveAuto(const std::vector<ReaderInfo>& readers, ReaderType type, const char* kind)
 {
-    logger::info("Aucun lecteur Vitale specifié.");
-    if (const auto name = firstOfType(readers, ReaderType::Vitale)) {
-        logger::info("Lecteur Vitale PCSC trouvé : {}.", *name);
+    logger::info("Aucun lecteur {} specifié.", kind);
+    if (const auto name = firstOfType(readers, type)) {
+        logger::info("Lecteur {} PCSC trouvé : {}.", kind, *name);
         return *name;
     }
-    logger::info("Aucun lecteur Vitale PCSC disponible, passage en GALSS");
-    return "Vitale";
-}
-
-std::string resolveCps(const std::vector<ReaderInfo>& readers)
-{
-    logger::info("Aucun lecteur CPS specifié.");
-    if (const auto name = firstOfType(readers, ReaderType::CPX)) {
-        logger::info("Lecteur CPS PCSC trouvé : {}.", *name);
-        return *name;
-    }
-    logger::info("Aucun lecteur CPS PCSC disponible, passage en GALSS");
-    return "CPS";
+    logger::info("Aucun lecteur {} PCSC disponible, passage en GALSS", kind);
+    return kind;
 }
 
 void initialiseReaderLibrary(const core::ResourcePair& pair)
@@ -66,9 +57,9 @@ void assignReaders(std::string vitale, std::string cps, bool apply)
     if (vitale == kAuto || cps == kAuto) {
         const auto readers = listReaders();
         if (vitale == kAuto)
-            vitale = resolveVitale(readers);
+            vitale = resolveAuto(readers, ReaderType::Vitale, "Vitale");
         if (cps == kAuto)
-            cps = resolveCps(readers);
+            cps = resolveAuto(readers, ReaderType::CPX, "CPS");
     }
     core::ResourcePair pair{std::move(vitale), std::move(cps)};
     auto& assignment = core::readerAssignment();

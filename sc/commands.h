@@ -1,6 +1,5 @@
 #pragma once
-// The reader commands: the readers and their assignment, the reader library's sessions and cards, and the
-// contactless reading over PC/SC.
+// The reader commands: the readers and their assignment, the reader library's sessions and cards.
 
 #include "core/pa_params.h"
 
@@ -14,4 +13,3 @@ void LibKavo_ApiLecReleaseCard(PaParams params);     // 20
 void LibKavo_ApiLecReadVitale(PaParams params);      // 22
 void LibKavo_ApiLecReadVitaleIdent(PaParams params); // 23
 void LibKavo_ApiLecDictionary(PaParams params);      // 24
-void LibKavo_ReadContactless(PaParams params);       // 31

@@ -52,9 +52,9 @@ ReadOutcome readInto(std::uint32_t size, Read read)
     return bytes;
 }
 
-const Session* vitaleSession(std::int32_t handle)
+const ReaderSession* vitaleSession(std::int32_t handle)
 {
-    const Session& session = sessionFor(handle);
+    const ReaderSession& session = sessionFor(handle);
     return session.kind == CardKind::Vitale ? &session : nullptr;
 }
 
@@ -74,7 +74,7 @@ Outcome<std::uint16_t> openSession(std::int32_t kind)
     const std::uint16_t code = open(configurationDirectory().c_str(), kReaderKind, &apiSession, &error);
     if (code != apilec::kSuccess)
         return ApiLecError{code, error};
-    return *addSession(Session{apiSession, cardKind});
+    return *addSession(ReaderSession{apiSession, cardKind});
 }
 
 void closeSession(std::int32_t handle)
@@ -91,7 +91,7 @@ void closeSession(std::int32_t handle)
 
 Outcome<StatusCard> insertCard(std::int32_t handle)
 {
-    const Session& session = sessionFor(handle);
+    const ReaderSession& session = sessionFor(handle);
     const std::int32_t timeout = readerTimeout();
     StatusCard status;
     std::uint16_t error = 0;
@@ -115,7 +115,7 @@ Outcome<StatusCard> insertCard(std::int32_t handle)
 
 std::optional<ApiLecError> releaseCard(std::int32_t handle)
 {
-    const Session& session = sessionFor(handle);
+    const ReaderSession& session = sessionFor(handle);
     const std::int32_t timeout = readerTimeout();
     std::uint16_t error = 0;
     const std::uint16_t code = session.kind == CardKind::Cps
@@ -128,7 +128,7 @@ std::optional<ApiLecError> releaseCard(std::int32_t handle)
 
 ReadOutcome readVitale(std::int32_t vitaleHandle, std::int32_t cpsHandle)
 {
-    const Session* session = vitaleSession(vitaleHandle);
+    const ReaderSession* session = vitaleSession(vitaleHandle);
     if (!session)
         return kWrongKind;
     const std::uint16_t cpsSession = cpsHandle == 0 ? 0 : sessionFor(cpsHandle).apiSession;
@@ -139,7 +139,7 @@ ReadOutcome readVitale(std::int32_t vitaleHandle, std::int32_t cpsHandle)
 
 ReadOutcome readVitaleIdentification(std::int32_t vitaleHandle)
 {
-    const Session* session = vitaleSession(vitaleHandle);
+    const ReaderSession* session = vitaleSession(vitaleHandle);
     if (!session)
         return kWrongKind;
     return readInto(
@@ -150,7 +150,7 @@ ReadOutcome readVitaleIdentification(std::int32_t vitaleHandle)
 
 std::variant<ControlCPS, ErrControlCPS> controlCps(std::int32_t cpsHandle, const std::string& pin)
 {
-    const Session& session = sessionFor(cpsHandle);
+    const ReaderSession& session = sessionFor(cpsHandle);
     if (session.kind != CardKind::Cps)
         return ErrControlCPS{kWrongKind.return_code, kWrongKind.error_code, -1};
     char validityDate[apilec::kValidityDateLength] = {};

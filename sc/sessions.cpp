@@ -23,7 +23,7 @@ std::optional<std::uint16_t> asHandle(std::int32_t value)
 
 } // namespace
 
-const Session& sessionFor(std::int32_t handle)
+const ReaderSession& sessionFor(std::int32_t handle)
 {
     if (const auto key = asHandle(handle)) {
         const auto found = table().sessions.find(*key);
@@ -48,7 +48,7 @@ std::optional<std::uint16_t> nextFreeHandle()
     return std::nullopt;
 }
 
-std::optional<std::uint16_t> addSession(const Session& session)
+std::optional<std::uint16_t> addSession(const ReaderSession& session)
 {
     const auto handle = nextFreeHandle();
     if (handle)
@@ -56,7 +56,7 @@ std::optional<std::uint16_t> addSession(const Session& session)
     return handle;
 }
 
-std::optional<Session> removeSession(std::int32_t handle)
+std::optional<ReaderSession> removeSession(std::int32_t handle)
 {
     const auto key = asHandle(handle);
     if (!key)
@@ -64,7 +64,7 @@ std::optional<Session> removeSession(std::int32_t handle)
     const auto found = table().sessions.find(*key);
     if (found == table().sessions.end())
         return std::nullopt;
-    const Session session = found->second;
+    const ReaderSession session = found->second;
     table().sessions.erase(found);
     return session;
 }

@@ -13,9 +13,9 @@ namespace sc {
 
 struct ReaderState {
     ReaderLibrary library;
-    std::unordered_map<std::uint16_t, Session> sessions; // by the plug-in's own handle
-    std::uint32_t nextHandle = 1;                        // wider than a handle so that running out is visible
-    std::optional<std::string> configurationDirectory;   // computed on first use
+    std::unordered_map<std::uint16_t, ReaderSession> sessions; // by the plug-in's own handle
+    std::uint32_t nextHandle = 1;                              // wider than a handle so that running out is visible
+    std::optional<std::string> configurationDirectory;         // computed on first use
 };
 
 ReaderState& readerState();

@@ -55,6 +55,9 @@ struct Service {
     AnswerConverter convertAnswer;
 };
 
+// Every row, in the table's order: the tests, the local insurer's list and README's follow from them.
+std::span<const Service> services();
+
 // The row of that type text, none when no service has it.
 const Service* findService(std::string_view type);
 

@@ -1,5 +1,5 @@
 // The nine teleservices, one row each. A tenth is one more row here, its body function in
-// teleservice/bodies.h and its test files.
+// teleservice/bodies.h and its test files (ServiceTable in tests/unit names what is missing).
 
 #include "teleservice/service.h"
 
@@ -58,6 +58,8 @@ constexpr std::array<Service, 9> kServices = {{
 }};
 
 } // namespace
+
+std::span<const Service> services() { return kServices; }
 
 const Service* findService(std::string_view type)
 {

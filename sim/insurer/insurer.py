@@ -2,7 +2,7 @@
 """The local insurer of the tests: the LPS web service over HTTPS and the health PKI's publication server
 over plain HTTP, on 127.0.0.1 with ports of the system's choosing. See sim/README.md.
 
-    insurer.py --pki DIR --card-ca FILE --record FILE [--answers DIR]
+    insurer.py --pki DIR --card-ca FILE --record FILE --services FILE [--answers DIR]
 
 Prints one JSON line with the port of each server once all listen, then serves until it is stopped.
 Python's standard library only; the signature checks run xmlsec1.
@@ -32,18 +32,9 @@ WSSE = "http://docs.oasis-open.org/wss/2004/01/oasis-200401-wss-wssecurity-secex
 SAML = "urn:oasis:names:tc:SAML:2.0:assertion"
 DSIG = "http://www.w3.org/2000/09/xmldsig#"
 
-# The answer file of each WS-Addressing action (under the answers folder, without ".xml").
-ACTIONS = {
-    "urn:aat:4.1.0:GetVersionsReferentiel": "aat1",
-    "urn:aat:4.1.0:GetListeMotifs": "aat2",
-    "urn:aat:4.1.0:GetDureesIndicatives": "aat3",
-    "urn:aat:4.3.0:CreerFluxAAT": "aat4",
-    "urn:ald:1.0.0:lister": "ald",
-    "urn:atmp:1.0.0:creerFluxATMP": "atmp",
-    "urn:MT:2.1.0:TeledeclarerMT": "dmt",
-    "urn:HR:1.1.0:ConsulterHistorique": "hri/complete",
-    "urn:MT:3.0.0:LireMT": "imt",
-}
+# The answer file of each WS-Addressing action (under the answers folder, without ".xml"), read at start-up
+# from the list the build writes from the plug-in's teleservice table (--services).
+ACTIONS = {}
 
 ISSUE_INSTANT_TOLERANCE = datetime.timedelta(minutes=5)
 
@@ -442,8 +433,11 @@ def main():
     parser.add_argument("--pki", required=True, help="folder made by make-test-pki")
     parser.add_argument("--card-ca", required=True, help="CA of the test CPS card (PEM)")
     parser.add_argument("--record", required=True, help="file that receives one JSON line per request")
+    parser.add_argument("--services", required=True, help="the services' list the build writes (services.json)")
     parser.add_argument("--answers", default=os.path.join(os.path.dirname(os.path.abspath(__file__)), "answers"))
     arguments = parser.parse_args()
+    with open(arguments.services, encoding="utf-8") as services:
+        ACTIONS.update({service["action"]: service["answer"] for service in json.load(services)["services"]})
 
     shared = {
         "pki": arguments.pki,

@@ -113,8 +113,7 @@ protected:
 
     void SetUp() override
     {
-        if (!cryptoki_)
-            GTEST_SKIP() << "no test card";
+        ASSERT_TRUE(cryptoki_) << "no test card: its making failed (see the suite's set-up above)";
         const CK_SLOT_ID slot = cardtest::findTokenSlot(api(), description_["token_label"].asString());
         session_.emplace(api(), slot, CKF_SERIAL_SESSION);
     }

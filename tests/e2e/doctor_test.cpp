@@ -4,6 +4,7 @@
 
 #include "tests/support/card_sims.h"
 #include "tests/support/case_names.h"
+#include "tests/support/fake_sysfs.h"
 #include "tests/support/host_session.h"
 #include "tests/support/insurer.h"
 #include "tests/support/process.h"
@@ -79,6 +80,8 @@ struct DoctorResult {
     std::string message(const std::string& name) const { return check(name)["message"].asString(); }
 };
 
+std::string shellCommand(const std::vector<std::string>& argv);
+
 // A workstation where everything is in place: MICA and the reader library beside the plug-in, a CPS card
 // in its reader, the insurer's CA chain and roots, a log folder. Each test breaks one thing.
 class Doctor : public ::testing::Test {
@@ -89,11 +92,15 @@ protected:
         sims_.readerScenario(kReaders);
         env_["USERPROFILE"] = profile_->path().string();
         env_["SOFTHSM2_CONF"] = card_.config().string();
+        sysfs_.addPortsOfEveryKind();
+        env_["SYSFS_PATH"] = sysfs_.root().string();
     }
 
     std::filesystem::path bundleFolder() const { return bundle_.pluginFolder().parent_path().parent_path(); }
 
-    DoctorResult run(bool json = true)
+    // With `onTerminal`, the tool's standard output and error are one pseudo-terminal (script(1)), as in a
+    // support person's console; otherwise pipes.
+    DoctorResult run(bool json = true, bool onTerminal = false)
     {
         HostOptions options = sims_.options();
         for (const auto& [name, value] : env_)
@@ -101,6 +108,8 @@ protected:
         std::vector<std::string> argv{doctorPath().string(), "--bundle", bundleFolder().string(), "--url", url_};
         if (json)
             argv.push_back("--json");
+        if (onTerminal)
+            argv = {"script", "--quiet", "--return", "--echo", "never", "--command", shellCommand(argv), "/dev/null"};
         const ProcessResult run = runProcess(argv, {}, childEnvironment(options));
         EXPECT_TRUE(run.exitCode >= 0 && run.exitCode <= 2) << "exit " << run.exitCode << "\n" << run.err;
         DoctorResult result{run.exitCode, run.out, run.err, {}};
@@ -128,9 +137,23 @@ protected:
     CardSimulators sims_;
     CardCopy card_;
     TempDir dir_{"kavo-doctor"};
+    FakeSysfs sysfs_; // the serial ports the system shows
     std::map<std::string, std::string> env_;
     std::string url_ = cardInsurer().lpsUrl();
 };
+
+// The arguments as one command line of the shell, each quoted.
+std::string shellCommand(const std::vector<std::string>& argv)
+{
+    std::string line;
+    for (const auto& argument : argv) {
+        line += line.empty() ? "'" : " '";
+        for (const char c : argument)
+            line += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        line += "'";
+    }
+    return line;
+}
 
 // A CPS token in the fault module with these members added (flags, objects).
 std::string faultCard(const std::string& token)
@@ -147,8 +170,8 @@ TEST_F(Doctor, AWorkstationInOrderPassesEveryCheckInOrder)
         names.push_back(check["name"].asString());
     EXPECT_EQ(names, kCheckNames);
     for (const auto& name : kCheckNames) {
-        if (name == "serial-ports" || name == "pcsc-readers")
-            continue; // the machine's own devices: see their tests
+        if (name == "pcsc-readers")
+            continue; // the smart-card service of the machine: see its tests
         EXPECT_EQ(result.status(name), "ok") << name << ": " << result.message(name);
     }
     EXPECT_EQ(result.check("card")["details"]["label"].asString(), "CPS3 CARTE TEST");
@@ -171,7 +194,20 @@ TEST_F(Doctor, TheReadableReportHasALinePerCheckAndASummary)
     EXPECT_NE(result.out.find("[ok  ] card           La carte CPS CPS3 CARTE TEST est présente."), std::string::npos)
         << result.out;
     EXPECT_NE(result.out.find("Résumé : "), std::string::npos);
-    EXPECT_NE(result.err.find("... endpoint"), std::string::npos) << "a progress line while a check runs";
+}
+
+// The check under way shows on a terminal and is written over once it ends; a report saved to a file or
+// read through a pipe holds its lines alone, each verdict at the start of its line.
+TEST_F(Doctor, ProgressShowsOnlyOnATerminal)
+{
+    const auto piped = run(false);
+    EXPECT_EQ(piped.err.find("... "), std::string::npos) << piped.err;
+    EXPECT_EQ(piped.out.find('\r'), std::string::npos) << piped.out;
+    EXPECT_EQ(piped.err.find('\r'), std::string::npos) << piped.err;
+
+    const auto terminal = run(false, true);
+    EXPECT_NE(terminal.out.find("... endpoint\r"), std::string::npos) << terminal.out;
+    EXPECT_NE(terminal.out.find("\r[ok  ] card "), std::string::npos) << "the verdict over the erased progress line";
 }
 
 TEST_F(Doctor, NeverLogsInNorShowsTheCodeNorWritesTheLog)
@@ -395,11 +431,22 @@ INSTANTIATE_TEST_SUITE_P(Offsets, DoctorClock,
                          ::testing::Values(ClockCase{0, "ok"}, ClockCase{180, "warn"}, ClockCase{-180, "warn"},
                                            ClockCase{400, "fail"}));
 
-TEST_F(Doctor, SerialPortsAreThoseOfTheMachine)
+// The ports the system shows (the fixture's sysfs tree), or a warning when there is none.
+TEST_F(Doctor, SerialPortsAreThoseTheSystemShows)
 {
     const auto result = run();
-    const auto& ports = result.check("serial-ports")["details"]["ports"];
-    EXPECT_EQ(result.status("serial-ports"), ports.empty() ? "warn" : "ok") << result.message("serial-ports");
+    EXPECT_EQ(result.status("serial-ports"), "ok");
+    EXPECT_EQ(result.message("serial-ports"),
+              "Ports série trouvés : /dev/ttyUSB0, /dev/ttyACM0, /dev/ttyS2, /dev/ttyS10.");
+    EXPECT_EQ(result.check("serial-ports")["details"]["ports"][0]["description"].asString(), "FT232R USB UART");
+
+    const FakeSysfs none;
+    env_["SYSFS_PATH"] = none.root().string();
+    const auto without = run();
+    EXPECT_EQ(without.status("serial-ports"), "warn");
+    EXPECT_TRUE(without.check("serial-ports")["details"]["ports"].empty());
+    EXPECT_NE(without.message("serial-ports").find("Aucun port série trouvé"), std::string::npos)
+        << without.message("serial-ports");
 }
 
 TEST_F(Doctor, PcscServiceAbsent)

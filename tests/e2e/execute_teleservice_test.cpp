@@ -2,10 +2,12 @@
 // of the nine services is built, signed, posted and accepted; the answer comes back as received, or for HRI
 // as JSON; the exchange is dumped in the sub-folder named after the service.
 
+#include "teleservice/answer_converters.h"
 #include "tests/support/case_names.h"
 #include "tests/support/expected_file.h"
 #include "tests/support/host_session.h"
 #include "tests/support/insurer.h"
+#include "tests/support/service_rows.h"
 #include "tests/support/test_card.h"
 #include "tests/support/texts.h"
 
@@ -63,24 +65,24 @@ protected:
     std::string marker_ = uniqueMarker();
 };
 
-class PostedService : public ExecuteTeleservice, public ::testing::WithParamInterface<const char*> {};
+class PostedService : public ExecuteTeleservice, public ::testing::WithParamInterface<ServiceCase> {};
 
 // The insurer checks the content type, the action, the assertion's signature under the card's CA and its
 // time: a refused request would come back as a SOAP fault instead of the service's answer.
 TEST_P(PostedService, IsAcceptedByTheInsurer)
 {
-    const std::string service = GetParam();
+    const std::string& service = GetParam().name;
     const HostResult result = execute(input(service));
     const std::string answer = result.answer(2).value_or("(no answer)");
-    if (service == "hri")
-        EXPECT_TRUE(result.json(2).isMember("ContextesMA")) << answer;
+    std::string sent = answerFile(service);
+    if (GetParam().service->convertAnswer == teleservice::answerAsReceived)
+        EXPECT_EQ(answer, sent) << "the answer exactly as received";
     else
-        EXPECT_EQ(answer, answerFile(service)) << "the answer exactly as received";
+        EXPECT_EQ(answer, GetParam().service->convertAnswer(sent)) << "the row's conversion of the insurer's answer";
     ASSERT_EQ(cardInsurer().received(marker_).size(), 1u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Services, PostedService,
-                         ::testing::Values("aat1", "aat2", "aat3", "aat4", "ald", "atmp", "dmt", "hri", "imt"));
+INSTANTIATE_TEST_SUITE_P(Services, PostedService, ::testing::ValuesIn(serviceCases()), caseName);
 
 struct HriCase {
     const char* name;

@@ -2,6 +2,7 @@
 // scanner played by the test on a pseudo-terminal.
 
 #include "tests/support/case_names.h"
+#include "tests/support/fake_sysfs.h"
 #include "tests/support/host_runner.h"
 #include "tests/support/host_session.h"
 #include "tests/support/pseudo_terminal.h"
@@ -164,25 +165,31 @@ TEST_F(SerialScanner, OpenFailuresAnswerTheirCode)
               1u);
 }
 
-TEST(SerialPorts, ListsThisMachinesPortsOrSaysThereIsNone)
-{
-    const HostResult result = HostSession().run({call(kListSerialPorts)});
-    const Json::Value answer = result.json(0);
+// Command 29 lists the ports of the sysfs tree the test made (SYSFS_PATH): each kind in the system's
+// order, described by its USB device; a tree without ports says there is none.
+struct PortListCase {
+    const char* name;
+    bool withPorts;
+    const char* expected; // under tests/data/serial
+};
 
-    if (answer["status"] == "error") {
-        EXPECT_EQ(compact(answer), R"({"message":"No serial detected","status":"error"})");
-        return;
-    }
-    EXPECT_EQ(answer.getMemberNames(), (std::vector<std::string>{"ports", "status"}));
-    EXPECT_EQ(answer["status"], "ok");
-    ASSERT_TRUE(answer["ports"].isArray());
-    ASSERT_FALSE(answer["ports"].empty());
-    for (const auto& port : answer["ports"]) {
-        EXPECT_EQ(port.getMemberNames(), (std::vector<std::string>{"description", "id", "name"}));
-        EXPECT_EQ(port["name"].asString().rfind("/dev/tty", 0), 0u) << port["name"];
-        EXPECT_TRUE(port["description"].isString());
-        EXPECT_TRUE(port["id"].isString());
-    }
+class SerialPortList : public ::testing::TestWithParam<PortListCase> {};
+
+TEST_P(SerialPortList, AnswersThePortsTheSystemShows)
+{
+    FakeSysfs sysfs;
+    if (GetParam().withPorts)
+        sysfs.addPortsOfEveryKind();
+    HostSession session;
+    session.setEnv("SYSFS_PATH", sysfs.root().string());
+    const HostResult result = session.run({call(kListSerialPorts)});
+    EXPECT_EQ(compact(result.json(0)),
+              compact(parseJson(readFile(sourceDir() / "tests/data/serial" / GetParam().expected))));
 }
+
+INSTANTIATE_TEST_SUITE_P(Trees, SerialPortList,
+                         ::testing::Values(PortListCase{"ports_of_every_kind", true, "port_list.json"},
+                                           PortListCase{"none", false, "no_port.json"}),
+                         caseName);
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "tests/support/case_names.h"
 #include "tests/support/expected_file.h"
 #include "tests/support/host_session.h"
+#include "tests/support/service_rows.h"
 #include "tests/support/test_card.h"
 #include "tests/support/texts.h"
 #include "tests/support/xml_signature.h"
@@ -74,10 +75,6 @@ protected:
     TempDir dir_;
 };
 
-struct ServiceCase {
-    const char* name; // tests/data/teleservice/NAME.json and NAME.xml
-};
-
 class EveryService : public CardRequest, public ::testing::WithParamInterface<ServiceCase> {
 protected:
     void SetUp() override
@@ -101,7 +98,7 @@ TEST_P(EveryService, IsTheExpectedFile)
          standardMasks({contentOf("Issuer"), contentOf("NameID"), contentOf("DigestValue"), contentOf("SignatureValue"),
                         contentOf("X509Certificate"), contentOf("curmed:Date")}))
         masks.push_back(std::move(mask));
-    EXPECT_TRUE(matchesExpectedFile(request_, std::string("teleservice/") + GetParam().name + ".xml", masks));
+    EXPECT_TRUE(matchesExpectedFile(request_, "teleservice/" + GetParam().name + ".xml", masks));
 }
 
 TEST_P(EveryService, ParsesAtLibxml2AndItsAssertionVerifiesAtXmlsec)
@@ -114,11 +111,8 @@ TEST_P(EveryService, ParsesAtLibxml2AndItsAssertionVerifiesAtXmlsec)
     EXPECT_EQ(assertionIds(document_).size(), 1u) << "no Vitale assertion unless asked";
 }
 
-INSTANTIATE_TEST_SUITE_P(Services, EveryService,
-                         ::testing::Values(ServiceCase{"aat1"}, ServiceCase{"aat2"}, ServiceCase{"aat3"},
-                                           ServiceCase{"aat4"}, ServiceCase{"ald"}, ServiceCase{"atmp"},
-                                           ServiceCase{"dmt"}, ServiceCase{"hri"}, ServiceCase{"imt"}),
-                         caseName);
+// One case per row of the teleservice table, on its files tests/data/teleservice/NAME.json and NAME.xml.
+INSTANTIATE_TEST_SUITE_P(Services, EveryService, ::testing::ValuesIn(serviceCases()), caseName);
 
 TEST_F(CardRequest, AtmpAssertionCarriesTheBillingIdentifierAndStillVerifies)
 {

@@ -14,10 +14,10 @@ constexpr const char* kUpdateVariable = "KAVO_UPDATE_EXPECTED";
 constexpr size_t kExcerptBefore = 30;
 constexpr size_t kExcerptAfter = 50;
 
-bool updating()
+ExpectedFileMode modeOfTheRun()
 {
     const char* value = std::getenv(kUpdateVariable);
-    return value && std::string(value) == "1";
+    return value && std::string(value) == "1" ? ExpectedFileMode::Update : ExpectedFileMode::Compare;
 }
 
 // Masks the matches of one mask, numbering its distinct values.
@@ -120,18 +120,27 @@ std::string firstDifference(const std::string& expected, const std::string& actu
 ::testing::AssertionResult matchesExpectedFile(const std::string& actual, const std::string& name,
                                                const std::vector<Mask>& masks)
 {
-    const std::filesystem::path path = testDataPath(name);
-    if (updating()) {
+    return matchesFile(actual, testDataPath(name), masks, modeOfTheRun());
+}
+
+::testing::AssertionResult matchesFile(const std::string& actual, const std::filesystem::path& path,
+                                       const std::vector<Mask>& masks, ExpectedFileMode mode)
+{
+    const bool exists = std::filesystem::exists(path);
+    const std::string difference =
+        exists ? firstDifference(masked(readFile(path), masks), masked(actual, masks)) : std::string();
+    if (exists && difference.empty())
+        return ::testing::AssertionSuccess();
+    if (mode == ExpectedFileMode::Update) {
         writeFile(path, actual);
-        return ::testing::AssertionSuccess() << "wrote " << path.string();
+        return ::testing::AssertionFailure()
+               << "wrote " << path.string() << " from the actual text (" << kUpdateVariable
+               << "=1): read its diff, then run the test again without " << kUpdateVariable;
     }
-    if (!std::filesystem::exists(path))
+    if (!exists)
         return ::testing::AssertionFailure()
                << path.string() << " does not exist; " << kUpdateVariable << "=1 writes it from the actual text:\n"
                << actual;
-    const std::string difference = firstDifference(masked(readFile(path), masks), masked(actual, masks));
-    if (difference.empty())
-        return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "the text differs from " << path.string()
                                          << " (both masked): " << difference << "With " << kUpdateVariable
                                          << "=1 the actual text becomes the expected file.";

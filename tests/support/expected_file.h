@@ -2,7 +2,8 @@
 // Compares a text with an expected file under tests/data/, after masking in both what changes from run
 // to run. A masked value reads "{NAME-N}", N counting the distinct values of that mask in order of first
 // appearance: two places holding one identifier must still hold one identifier.
-// KAVO_UPDATE_EXPECTED=1 writes the actual text as the new expected file instead of comparing.
+// KAVO_UPDATE_EXPECTED=1 writes the actual text as the new expected file where it differs, and the
+// comparison still fails for that file: a run in update mode never passes by rewriting what it checks.
 
 #include <gtest/gtest.h>
 
@@ -31,9 +32,18 @@ std::string masked(const std::string& text, const std::vector<Mask>& masks);
 std::filesystem::path testDataPath(const std::string& name);
 
 // Passes when the masked texts are equal; the failure shows the first differing line and column.
-// Without masks the comparison is byte for byte.
+// Without masks the comparison is byte for byte. In the mode KAVO_UPDATE_EXPECTED=1 asks for.
 ::testing::AssertionResult matchesExpectedFile(const std::string& actual, const std::string& name,
                                                const std::vector<Mask>& masks = standardMasks());
+
+enum class ExpectedFileMode {
+    Compare,
+    Update, // a file that differs (or is missing) is written from the actual text, and the comparison fails
+};
+
+// The same for a file anywhere, in the mode given.
+::testing::AssertionResult matchesFile(const std::string& actual, const std::filesystem::path& path,
+                                       const std::vector<Mask>& masks, ExpectedFileMode mode);
 
 // Where two texts first differ: line and column (from 1) and an excerpt of both around that place;
 // empty when they are equal.

@@ -80,7 +80,7 @@ Insurer::Insurer(const std::filesystem::path& cardCa) : dir_("kavo-insurer")
     process_ = std::make_unique<BackgroundProcess>(
         std::vector<std::string>{"python3", (sourceDir() / "sim" / "insurer" / "insurer.py").string(), "--pki",
                                  insurerPki().string(), "--card-ca", cardCa.string(), "--record",
-                                 (dir_ / "received.jsonl").string()},
+                                 (dir_ / "received.jsonl").string(), "--services", KAVO_TEST_INSURER_SERVICES},
         dir_ / "stdout", dir_ / "stderr");
     const auto line = process_->firstLine(std::chrono::seconds(20));
     if (!line)

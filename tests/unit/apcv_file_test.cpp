@@ -1,8 +1,8 @@
 // Reading the apCV file through scripted exchanges: every command the card gets is checked in order,
 // and the card's responses come from the script.
 
+#include "contactless/apcv_file.h"
 #include "log/logger.h"
-#include "sc/apcv_file.h"
 #include "tests/support/case_names.h"
 #include "tests/support/temp_dir.h"
 
@@ -19,13 +19,13 @@ namespace {
 
 using testing_support::caseName;
 
-using sc::Apdu;
+using contactless::Apdu;
 using namespace std::chrono_literals;
 
 // A clock that moves only when a test moves it.
 struct TestClock {
     std::chrono::steady_clock::time_point now{};
-    sc::MonotonicClock function()
+    contactless::MonotonicClock function()
     {
         return [this] { return now; };
     }
@@ -123,9 +123,9 @@ protected:
         return lines;
     }
 
-    std::string read(const sc::Transmit& card, sc::ReadLimits limits = {})
+    std::string read(const contactless::Transmit& card, contactless::ReadLimits limits = {})
     {
-        return sc::readApcvFile(card, clock_.function(), limits);
+        return contactless::readApcvFile(card, clock_.function(), limits);
     }
 
     testing_support::TempDir dir_;

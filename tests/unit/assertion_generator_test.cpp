@@ -4,7 +4,7 @@
 #include "core/process.h"
 #include "tests/support/case_names.h"
 #include "tests/support/test_certificates.h"
-#include "tests/unit/pem_generator.h"
+#include "tests/unit/pem_signer.h"
 #include "utils/time.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +21,7 @@ using namespace testing_support;
 const char* const kHolderSubject = "C=FR+O=Cabinet D'Alembert & Fils+OU=Radiologie+OU=M\xc3\xa9"
                                    "decine g\xc3\xa9n\xc3\xa9rale+CN=899700001234+SN=D'ALEMBERT+GN=JEAN";
 
-PemGenerator holderGenerator() { return PemGenerator(testCertificates().holder, testCertificates().holderKey); }
+assertion::Generator holderGenerator() { return pemGenerator(testCertificates().holder, testCertificates().holderKey); }
 
 std::vector<std::string> attributeNames(const pugi::xml_node& node)
 {
@@ -41,7 +41,7 @@ std::vector<std::string> childNames(const pugi::xml_node& node)
 
 TEST(OwnAssertion, CarriesTheCertificateFacts)
 {
-    PemGenerator generator = holderGenerator();
+    assertion::Generator generator = holderGenerator();
     const auto before = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
     generator.build("");
     const auto after = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
@@ -73,7 +73,7 @@ TEST(OwnAssertion, CarriesTheCertificateFacts)
 
 TEST(OwnAssertion, WithoutCardTypeTheNameIdHasNoQualifier)
 {
-    PemGenerator generator(testCertificates().plain, testCertificates().holderKey);
+    assertion::Generator generator = pemGenerator(testCertificates().plain, testCertificates().holderKey);
     generator.build("");
     const pugi::xml_node root = generator.document().document_element();
     EXPECT_STREQ(root.child("Issuer").text().get(), "C=FR+CN=X");
@@ -86,8 +86,8 @@ TEST(OwnAssertion, WithoutCardTypeTheNameIdHasNoQualifier)
 // (another card in the reader) is described by its own.
 TEST(OwnAssertion, EachBuildCarriesTheCertificateItWasGiven)
 {
-    PemGenerator holder = holderGenerator();
-    PemGenerator plain(testCertificates().plain, testCertificates().holderKey);
+    assertion::Generator holder = holderGenerator();
+    assertion::Generator plain = pemGenerator(testCertificates().plain, testCertificates().holderKey);
     for (int round = 0; round < 2; ++round) {
         holder.build("");
         EXPECT_STREQ(holder.document().document_element().child("Issuer").text().get(), kHolderSubject);
@@ -100,7 +100,7 @@ TEST(OwnAssertion, EachBuildCarriesTheCertificateItWasGiven)
 
 TEST(OwnAssertion, EveryBuildHasItsOwnIdentifier)
 {
-    PemGenerator generator = holderGenerator();
+    assertion::Generator generator = holderGenerator();
     generator.build("");
     const std::string first = generator.id();
     generator.build("");
@@ -112,7 +112,7 @@ TEST(OwnAssertion, EveryBuildHasItsOwnIdentifier)
 
 TEST(TemplateAssertion, ReplacesTheSpecialtyAndFillsTheIssuer)
 {
-    PemGenerator generator = holderGenerator();
+    assertion::Generator generator = holderGenerator();
     generator.build(R"(<saml2:Assertion xmlns:saml2="urn:oasis:names:tc:SAML:2.0:assertion" ID="_tpl" )"
                     R"(IssueInstant="2020-01-01T00:00:00Z" Version="2.0"><saml2:Issuer>pre:</saml2:Issuer>)"
                     R"(<saml2:A>~~CodeSpecialite~~</saml2:A><saml2:B v="~~CodeSpecialite~~/~~CodeSpecialite~~"/>)"
@@ -130,7 +130,7 @@ TEST(TemplateAssertion, ReplacesTheSpecialtyAndFillsTheIssuer)
 
 TEST(TemplateAssertion, WithoutIssuerOneIsAppendedWithThePrefixAndTheSignatureFollowsIt)
 {
-    PemGenerator generator = holderGenerator();
+    assertion::Generator generator = holderGenerator();
     generator.build(R"(<saml2:Assertion xmlns:saml2="urn:oasis:names:tc:SAML:2.0:assertion" ID="_x">)"
                     R"(<saml2:Subject/><Issuer>not this one</Issuer></saml2:Assertion>)");
     const pugi::xml_node root = generator.document().document_element();
@@ -143,7 +143,7 @@ TEST(TemplateAssertion, WithoutIssuerOneIsAppendedWithThePrefixAndTheSignatureFo
 
 TEST(TemplateAssertion, WithoutPrefixTheRootsIssuerIsUsed)
 {
-    PemGenerator generator = holderGenerator();
+    assertion::Generator generator = holderGenerator();
     generator.build(R"(<Assertion xmlns="urn:oasis:names:tc:SAML:2.0:assertion"><Issuer/><Subject/></Assertion>)");
     EXPECT_EQ(generator.prefix(), "");
     EXPECT_EQ(generator.id(), "");
@@ -152,14 +152,14 @@ TEST(TemplateAssertion, WithoutPrefixTheRootsIssuerIsUsed)
 
 TEST(TemplateAssertion, SpecialtyMarkerStaysWithoutTheExtension)
 {
-    PemGenerator generator(testCertificates().plain, testCertificates().holderKey);
+    assertion::Generator generator = pemGenerator(testCertificates().plain, testCertificates().holderKey);
     generator.build("<Assertion><A>~~CodeSpecialite~~</A></Assertion>");
     EXPECT_STREQ(generator.document().document_element().child("A").text().get(), "~~CodeSpecialite~~");
 }
 
 TEST(TemplateAssertion, SpecialtyExtensionTooShortFails)
 {
-    PemGenerator generator(testCertificates().cpa, testCertificates().holderKey);
+    assertion::Generator generator = pemGenerator(testCertificates().cpa, testCertificates().holderKey);
     EXPECT_THROW(generator.build("<Assertion><A>~~CodeSpecialite~~</A></Assertion>"), std::runtime_error);
     generator.build("");
     EXPECT_STREQ(generator.document().document_element().child("Subject").child("NameID").attribute("NameQualifier").value(),
@@ -168,7 +168,7 @@ TEST(TemplateAssertion, SpecialtyExtensionTooShortFails)
 
 TEST(TemplateAssertion, TextThatDoesNotParseStillSignsWhatWasRead)
 {
-    PemGenerator generator = holderGenerator();
+    assertion::Generator generator = holderGenerator();
     generator.build("<saml2:Assertion ID=\"_p\"><saml2:Subject>");
     generator.sign();
     EXPECT_NE(generator.serialize().find("<Signature"), std::string::npos);
@@ -177,7 +177,7 @@ TEST(TemplateAssertion, TextThatDoesNotParseStillSignsWhatWasRead)
 // Without an element there would be nothing but an empty text to sign.
 TEST(TemplateAssertion, TextWithoutAnElementIsRefused)
 {
-    PemGenerator generator = holderGenerator();
+    assertion::Generator generator = holderGenerator();
     for (const char* text : {"not xml at all", "<!-- comment -->", "<?xml version=\"1.0\"?>"}) {
         try {
             generator.build(text);
@@ -188,26 +188,16 @@ TEST(TemplateAssertion, TextWithoutAnElementIsRefused)
     }
 }
 
-class GeneratorWithoutCard : public assertion::Generator {
-public:
-    explicit GeneratorWithoutCard(std::vector<std::uint8_t> der) : der_(std::move(der)) {}
-    void build(const std::string& templateText) override
-    {
-        loadCertificate(der_);
-        Generator::build(templateText);
-    }
-    void releaseSession() override {}
-    std::string signatureValue() override { return {}; }
-    std::string inclusivePrefixes() const override { return {}; }
-
-private:
-    std::vector<std::uint8_t> der_;
-};
+// A signer whose certificate is these bytes, and who signs nothing.
+assertion::Signer certificateOnly(assertion::Bytes der)
+{
+    return {[der] { return der; }, [](std::span<const unsigned char>) { return assertion::Bytes(); }};
+}
 
 TEST(Certificate, BytesThatAreNoCertificateFailTheBuild)
 {
     for (const auto& der : {std::vector<std::uint8_t>{}, std::vector<std::uint8_t>{0x30, 0x03, 0x02, 0x01, 0x00}}) {
-        GeneratorWithoutCard generator(der);
+        assertion::Generator generator(certificateOnly(der));
         try {
             generator.build("");
             FAIL() << "built without a certificate";
@@ -219,7 +209,7 @@ TEST(Certificate, BytesThatAreNoCertificateFailTheBuild)
 
 TEST(Signature, WithoutTheCardTheSignatureValueIsEmptyAndTheRestIsBuilt)
 {
-    PemGenerator generator = holderGenerator();
+    assertion::Generator generator = holderGenerator();
     generator.build("");
     generator.releaseSession();
     generator.sign();

@@ -1,7 +1,6 @@
 // The plug-in's own check of the assertion's signature before it leaves: the key of the certificate in
 // KeyInfo must verify the SignatureValue over the SignedInfo that was signed.
 
-#include "assertion/generator_cps.h"
 #include "assertion/signature_check.h"
 #include "core/plugin_exception.h"
 #include "core/process.h"
@@ -9,7 +8,7 @@
 #include "tests/support/case_names.h"
 #include "tests/support/test_certificates.h"
 #include "tests/unit/fake_pkcs11.h"
-#include "tests/unit/pem_generator.h"
+#include "tests/unit/pem_signer.h"
 
 #include <gtest/gtest.h>
 
@@ -43,7 +42,7 @@ protected:
         return generator_.document().document_element().child("Signature").child("SignatureValue");
     }
 
-    PemGenerator generator_{testCertificates().holder, testCertificates().holderKey};
+    assertion::Generator generator_{pemSigner(testCertificates().holder, testCertificates().holderKey)};
 };
 
 TEST_F(SelfCheck, PassesTheSignatureOfTheCertificatesKey) { EXPECT_NO_THROW(assertion::checkOwnSignature(generator_)); }
@@ -86,8 +85,7 @@ TEST(SelfCheckOnTheFakeCard, RefusesItsFixedBytes)
     session->load();
     session->openSession(0);
     session->login(code);
-    assertion::GeneratorCPS generator;
-    generator.setSession(session);
+    assertion::Generator generator(assertion::cardSigner(session));
     generator.build("");
     generator.sign();
     expectRefused(generator);

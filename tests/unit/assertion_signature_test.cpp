@@ -6,7 +6,7 @@
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_certificates.h"
 #include "tests/support/xml_signature.h"
-#include "tests/unit/pem_generator.h"
+#include "tests/unit/pem_signer.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +24,7 @@ class SignedAssertion : public ::testing::TestWithParam<SignedCase> {
 protected:
     void SetUp() override
     {
-        PemGenerator generator(testCertificates().holder, testCertificates().holderKey);
+        assertion::Generator generator = pemGenerator(testCertificates().holder, testCertificates().holderKey);
         generator.build(GetParam().templateText);
         if (*GetParam().extraContent)
             assertion::mergeHostElements(generator.document().document_element(), GetParam().extraContent);

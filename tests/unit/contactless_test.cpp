@@ -1,7 +1,7 @@
 // Command 31's work on a scripted smart-card service: the wait for a card on a simulated clock, the
 // answers, the console lines and the release of everything the service handed out.
 
-#include "sc/contactless.h"
+#include "contactless/contactless.h"
 #include "tests/support/case_names.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +21,7 @@ namespace {
 using testing_support::caseName;
 
 namespace pcsc = platform::pcsc;
+using contactless::Apdu;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
@@ -37,7 +38,7 @@ public:
     pcsc::Result connectResult = pcsc::kSuccess;
     pcsc::Result beginResult = pcsc::kSuccess;
     std::uint32_t protocol = 2;
-    std::function<sc::Apdu(const sc::Apdu&)> card = [](const sc::Apdu&) { return sc::Apdu{0x6A, 0x82}; };
+    std::function<Apdu(const Apdu&)> card = [](const Apdu&) { return Apdu{0x6A, 0x82}; };
     std::map<pcsc::Result, std::string> texts{{pcsc::kUnknownReader, "Unknown reader specified."}};
 
     long elapsed = 0; // the simulated clock, in milliseconds
@@ -95,7 +96,7 @@ public:
         EXPECT_EQ(handle, 9u);
         EXPECT_EQ(used, protocol);
         receiveCapacity = response.size();
-        const sc::Apdu answer = card(sc::Apdu(command.begin(), command.end()));
+        const Apdu answer = card(Apdu(command.begin(), command.end()));
         if (answer.empty())
             return 0x80100069; // removed
         response = answer;
@@ -154,12 +155,12 @@ private:
 };
 
 // An apCV whose file holds `content`, read in one go.
-std::function<sc::Apdu(const sc::Apdu&)> apcvHolding(const std::string& content)
+std::function<Apdu(const Apdu&)> apcvHolding(const std::string& content)
 {
-    return [content](const sc::Apdu& command) {
+    return [content](const Apdu& command) {
         if (command[1] == 0xA4)
-            return sc::Apdu{0x90, 0x00};
-        sc::Apdu response(content.begin(), content.end());
+            return Apdu{0x90, 0x00};
+        Apdu response(content.begin(), content.end());
         response.insert(response.end(), {0x90, 0x00});
         return response;
     };
@@ -170,9 +171,10 @@ protected:
     Json::Value read(std::int32_t timeoutMs, const std::string& reader = "Lecteur NFC")
     {
         const Clock::time_point origin{};
-        sc::PcscSystem system{service, [this, origin] { return origin + std::chrono::milliseconds(service.elapsed); },
-                              [this](std::chrono::milliseconds pause) { service.elapsed += pause.count(); }, console};
-        return sc::readContactless(system, reader, timeoutMs);
+        contactless::PcscSystem system{
+            service, [this, origin] { return origin + std::chrono::milliseconds(service.elapsed); },
+            [this](std::chrono::milliseconds pause) { service.elapsed += pause.count(); }, console};
+        return contactless::readContactless(system, reader, timeoutMs);
     }
 
     static std::string compact(const Json::Value& value)
@@ -309,12 +311,12 @@ INSTANTIATE_TEST_SUITE_P(
                                   "SCardBeginTransaction failed: 0x80100068",
                                   {"begin", "end", "disconnect", "release"}},
                       FailureCase{"card_removed",
-                                  [](FakeService& s) { s.card = [](const sc::Apdu&) { return sc::Apdu{}; }; },
+                                  [](FakeService& s) { s.card = [](const Apdu&) { return Apdu{}; }; },
                                   "SCardTransmit failed: 0x80100069",
                                   {"transmit", "end", "disconnect", "release"}},
                       FailureCase{"application_refused",
-                                  [](FakeService& s) { s.card = [](const sc::Apdu&) {
-                                                           return sc::Apdu{0x6A, 0x82};
+                                  [](FakeService& s) { s.card = [](const Apdu&) {
+                                                           return Apdu{0x6A, 0x82};
                                                        }; },
                                   "SELECT APPLICATION échoué: SW=6A 82",
                                   {"transmit", "end", "disconnect", "release"}}),

@@ -1,7 +1,7 @@
 // The professional's signed assertion as a whole, on a fake card with a fixed clock and fixed
 // identifiers: every byte of it is known, and the expected files of tests/data say which.
 
-#include "assertion/generator_cps.h"
+#include "assertion/generator.h"
 #include "core/process.h"
 #include "crypto/cps_code.h"
 #include "crypto/session.h"
@@ -38,7 +38,6 @@ protected:
         session_->openSession(0);
         code_.store(card_.pin);
         session_->login(code_);
-        generator_.setSession(session_);
     }
 
     void TearDown() override { core::resetProcess(); }
@@ -46,7 +45,7 @@ protected:
     FakeCard card_;
     std::shared_ptr<crypto::Session> session_ = std::make_shared<crypto::Session>(card_.loader());
     crypto::CpsCode code_{[] { return std::int64_t{1}; }};
-    assertion::GeneratorCPS generator_;
+    assertion::Generator generator_{assertion::cardSigner(session_)};
 };
 
 TEST_P(FixedCpsAssertion, IsTheExpectedFileByteForByte)

@@ -3,12 +3,17 @@
 
 #include "tests/support/case_names.h"
 #include "tests/support/expected_file.h"
+#include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace {
 
 using namespace testing_support;
+
+using testing_support::PrintTo;
 
 struct MaskCase {
     const char* name;
@@ -65,13 +70,48 @@ TEST(ExpectedFile, MissingEndIsShown)
     EXPECT_NE(shown.find("actual: abc(end of text)"), std::string::npos) << shown;
 }
 
-TEST(ExpectedFile, MissingFileFailsAndSaysHowToWriteIt)
+// The mode is the case's, whatever KAVO_UPDATE_EXPECTED says in the test's environment.
+struct ModeCase {
+    const char* name;
+    ExpectedFileMode mode;
+    std::optional<std::string> stored; // the expected file before the comparison; none: no file
+    bool passes;
+    std::optional<std::string> storedAfter;
+    const char* says; // in the failure's message
+};
+
+class ExpectedFileModes : public ::testing::TestWithParam<ModeCase> {
+protected:
+    TempDir dir_{"kavo-expected"};
+};
+
+const std::string kOld = R"(<a ID="_3f2504e0-4f89-41d3-9a0c-0305e82c3301">text</a>)";
+const std::string kActual = R"(<a ID="_11111111-2222-4333-8444-555555555555">text</a>)";
+const std::string kOther = R"(<a ID="_11111111-2222-4333-8444-555555555555">other</a>)";
+
+TEST_P(ExpectedFileModes, PassOnlyWhenTheFileAlreadyHeldTheText)
 {
-    if (std::getenv("KAVO_UPDATE_EXPECTED"))
-        GTEST_SKIP() << "would write the file";
-    const auto result = matchesExpectedFile("text", "no_such_expected_file.txt");
-    EXPECT_FALSE(result);
-    EXPECT_NE(std::string(result.message()).find("KAVO_UPDATE_EXPECTED=1"), std::string::npos) << result.message();
+    const ModeCase& c = GetParam();
+    const auto path = dir_.path() / "expected.xml";
+    if (c.stored)
+        writeFile(path, *c.stored);
+    const auto result = matchesFile(kActual, path, standardMasks(), c.mode);
+    EXPECT_EQ(static_cast<bool>(result), c.passes) << result.message();
+    EXPECT_NE(std::string(result.message()).find(c.says), std::string::npos) << result.message();
+    EXPECT_EQ(std::filesystem::exists(path) ? std::optional(readFile(path)) : std::nullopt, c.storedAfter);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ExpectedFileModes,
+    ::testing::Values(
+        ModeCase{"compare_missing", ExpectedFileMode::Compare, std::nullopt, false, std::nullopt,
+                 "KAVO_UPDATE_EXPECTED=1"},
+        ModeCase{"compare_different", ExpectedFileMode::Compare, kOther, false, kOther, "line 1, column"},
+        ModeCase{"compare_same_once_masked", ExpectedFileMode::Compare, kOld, true, kOld, ""},
+        // Update mode writes, and still fails: a suite run in it cannot pass by rewriting what it checks.
+        ModeCase{"update_missing", ExpectedFileMode::Update, std::nullopt, false, kActual, "wrote "},
+        ModeCase{"update_different", ExpectedFileMode::Update, kOther, false, kActual, "run the test again"},
+        ModeCase{"update_same_once_masked_keeps_the_file", ExpectedFileMode::Update, kOld, true, kOld, ""}),
+    caseName);
 
 } // namespace

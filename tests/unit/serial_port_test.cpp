@@ -1,7 +1,7 @@
 // The serial port on POSIX systems, on a pseudo-terminal, and with failing system calls.
 
 #include "core/process.h"
-#include "platform/posix/serial_system.h"
+#include "platform/linux/serial_system.h"
 #include "platform/serial_port.h"
 #include "tests/support/pseudo_terminal.h"
 

@@ -8,6 +8,7 @@
 #include "teleservice/selection.h"
 #include "tests/unit/teleservice_inputs.h"
 #include "tests/support/case_names.h"
+#include "tests/support/service_rows.h"
 
 #include <gtest/gtest.h>
 #include <json/reader.h>
@@ -61,17 +62,41 @@ protected:
     }
 };
 
-// AAT1 to AAT3 carry no insurance context and need no patient key; the software context's keys remain.
-class ReferenceRequest : public Envelope, public ::testing::WithParamInterface<const char*> {};
+// Each row's header carries the insurance context its form names: none (AAT1 to AAT3, which then need no
+// patient key at all, the software context's keys remaining), or the coverage with or without the insured
+// person and the beneficiary. Its amendment, ATMP's alone, is what adds a statement to the assertion.
+class EveryRow : public Envelope, public ::testing::WithParamInterface<ServiceCase> {
+protected:
+    const teleservice::Service& row() const { return *GetParam().service; }
+};
 
-TEST_P(ReferenceRequest, HasNoInsuranceContextAndNeedsNoPatientKey)
+TEST_P(EveryRow, CarriesTheInsuranceContextOfItsForm)
 {
-    const auto document = parsed(build(GetParam(), "aat1"));
-    EXPECT_EQ(childNames(document.select_node("/soap:Envelope/soap:Header").node()),
-              (std::vector<std::string>{"add:MessageID", "add:Action", "ctxlps:ContexteLPS", "oas:Security"}));
+    using enum teleservice::ContextForm;
+    const bool none = row().context == None;
+    const Change withoutPatient = [](Json::Value& input) {
+        for (const char* key : {"Assure", "Beneficiaire", "MedicoAdmin"})
+            input.removeMember(key);
+    };
+    const auto document = parsed(build(std::string(row().type), GetParam().name, none ? withoutPatient : Change()));
+    std::vector<std::string> header{"add:MessageID", "add:Action", "ctxlps:ContexteLPS", "oas:Security"};
+    if (!none)
+        header.insert(header.begin(), "ctxbam:ContexteBAM");
+    EXPECT_EQ(childNames(document.select_node("/soap:Envelope/soap:Header").node()), header);
+    EXPECT_EQ(textAt(document, "//add:Action"), row().action);
+    if (!none) {
+        EXPECT_EQ(document.select_nodes("//ctxbam:COUVERTURE/ctxbam:ASSURE").empty(), row().context == CoverageOnly);
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(AAT, ReferenceRequest, ::testing::Values("AAT1", "AAT2", "AAT3"));
+TEST_P(EveryRow, AmendsTheAssertionOnlyWithItsAmendment)
+{
+    const auto document = parsed(build(std::string(row().type), GetParam().name));
+    EXPECT_EQ(document.select_nodes("//oas:Security/Assertion/AttributeStatement").empty(),
+              row().amendAssertion == nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, EveryRow, ::testing::ValuesIn(serviceCases()), caseName);
 
 TEST_F(Envelope, AAT2SendsTheFixedFilterWhateverTheInput)
 {
@@ -399,11 +424,6 @@ TEST_F(Envelope, AtmpAmendsTheAssertionBeforeItIsSigned)
     EXPECT_STREQ(attribute.attribute("Name").value(), "identifiantFacturation");
     EXPECT_EQ(childNames(attribute), std::vector<std::string>{"AttributeValue"});
     EXPECT_STREQ(attribute.child_value("AttributeValue"), "");
-
-    for (const char* type : {"HRI", "AAT4"}) {
-        const auto other = parsed(build(type, type == std::string("HRI") ? "hri" : "aat4"));
-        EXPECT_TRUE(other.select_nodes("//oas:Security/Assertion/AttributeStatement").empty()) << type;
-    }
 }
 
 // The host's selection text is compared byte for byte.

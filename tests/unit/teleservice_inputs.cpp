@@ -1,6 +1,6 @@
 #include "tests/unit/teleservice_inputs.h"
 
-#include "assertion/generator_cps.h"
+#include "assertion/generator.h"
 #include "core/process.h"
 #include "crypto/cps_code.h"
 #include "tests/support/expected_file.h"
@@ -63,8 +63,7 @@ FakeCardAssertions::FakeCardAssertions() : session_(std::make_shared<crypto::Ses
 
 void FakeCardAssertions::operator()(pugi::xml_node parent, const assertion::Amendment& amend)
 {
-    assertion::GeneratorCPS generator;
-    generator.setSession(session_);
+    assertion::Generator generator(assertion::cardSigner(session_));
     generator.build("");
     if (amend)
         amend(generator.document().document_element());

@@ -8,6 +8,7 @@
 // Exit status: 0 all ok, 1 something warns, 2 something fails, 3 a malformed command line.
 
 #include "platform/module_path.h"
+#include "platform/terminal.h"
 #include "tools/doctor/checks.h"
 #include "tools/doctor/report.h"
 #include "tools/doctor/runner.h"
@@ -64,15 +65,18 @@ int run(const Options& options)
     if (!options.json)
         std::cout << "kavo-doctor : " << utils::pathToUtf8(options.bundle) << " -> " << options.url << "\n"
                   << std::flush;
+    // The check under way, written over once it ends: only on a terminal, where the line is erased; a
+    // report saved to a file or read through a pipe keeps its lines alone.
+    const bool progress = !options.json && platform::standardErrorIsTerminal();
     const auto started = [&](const std::string& name) {
-        if (!options.json)
+        if (progress)
             std::cerr << "... " << name << "\r" << std::flush;
     };
     const auto finished = [&](const doctor::CheckResult& result) {
-        if (!options.json) {
+        if (progress)
             std::cerr << "\r" << std::string(4 + result.name.size(), ' ') << "\r" << std::flush;
+        if (!options.json)
             std::cout << doctor::textLine(result) << std::flush;
-        }
     };
     const auto outcome = doctor::runChecks(doctor::allChecks(), context, kTotalTime, started, finished);
     if (options.json) {

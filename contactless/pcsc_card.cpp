@@ -1,4 +1,4 @@
-#include "sc/pcsc_card.h"
+#include "contactless/pcsc_card.h"
 
 #include <fmt/format.h>
 
@@ -8,7 +8,7 @@
 #include <thread>
 #include <utility>
 
-namespace sc {
+namespace contactless {
 
 namespace pcsc = platform::pcsc;
 
@@ -129,4 +129,4 @@ void PcscCard::releaseAll() noexcept
     }
 }
 
-} // namespace sc
+} // namespace contactless

@@ -1,5 +1,6 @@
-#include "platform/posix/sysfs_serial_ports.h"
+#include "platform/linux/sysfs_serial_ports.h"
 
+#include "platform/environment.h"
 #include "platform/usb_ids.h"
 
 #include <algorithm>
@@ -13,8 +14,6 @@
 namespace fs = std::filesystem;
 
 namespace platform {
-
-namespace posix {
 
 namespace {
 
@@ -98,7 +97,7 @@ SerialPortInfo describe(const fs::path& tty, const std::string& name, const fs::
 
 } // namespace
 
-std::vector<SerialPortInfo> listSerialPortsIn(const fs::path& sysfsRoot)
+std::vector<SerialPortInfo> listSerialPortsInSysfs(const fs::path& sysfsRoot)
 {
     const fs::path ttys = sysfsRoot / "class" / "tty";
     std::vector<std::pair<PortKey, SerialPortInfo>> found;
@@ -117,8 +116,10 @@ std::vector<SerialPortInfo> listSerialPortsIn(const fs::path& sysfsRoot)
     return ports;
 }
 
-} // namespace posix
-
-std::vector<SerialPortInfo> listSerialPorts() { return posix::listSerialPortsIn("/sys"); }
+// Where SYSFS_PATH says, as libsysfs reads it: a tree of another root (a container's, a test's).
+std::vector<SerialPortInfo> listSerialPorts()
+{
+    return listSerialPortsInSysfs(environmentVariable("SYSFS_PATH").value_or("/sys"));
+}
 
 } // namespace platform

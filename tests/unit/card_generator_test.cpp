@@ -1,7 +1,7 @@
 // The CPS card's assertion generator on the test card (SoftHSM2): the card's certificate and signature,
 // and what happens when the card session goes away between the steps.
 
-#include "assertion/generator_cps.h"
+#include "assertion/generator.h"
 #include "crypto/cps_code.h"
 #include "crypto/session.h"
 #include "tests/support/case_names.h"
@@ -28,7 +28,6 @@ protected:
         session_->openSession(0);
         code_.store(card_->pin());
         session_->login(code_);
-        generator_.setSession(session_);
     }
 
     std::filesystem::path certificate() const { return card_->folder / "sig-cert.pem"; }
@@ -38,7 +37,7 @@ protected:
     static inline const TestCard* card_ = nullptr;
     crypto::CpsCode code_{[] { return std::int64_t{1}; }};
     std::shared_ptr<crypto::Session> session_ = std::make_shared<crypto::Session>();
-    assertion::GeneratorCPS generator_;
+    assertion::Generator generator_{assertion::cardSigner(session_)};
     TempDir dir_;
 };
 
@@ -67,7 +66,7 @@ TEST_F(CardGenerator, CertificateIsTheCardsSignatureCertificate)
 // The generator lets go of the session, or the plug-in drops the session the generator watches.
 struct LostSession {
     const char* name;
-    void (*lose)(assertion::GeneratorCPS& generator, std::shared_ptr<crypto::Session>& session);
+    void (*lose)(assertion::Generator& generator, std::shared_ptr<crypto::Session>& session);
 };
 
 using testing_support::PrintTo;
@@ -99,11 +98,11 @@ TEST_P(SessionLost, BeforeSigningLeavesTheSignatureValueEmpty)
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, SessionLost,
-                         ::testing::Values(LostSession{"released", [](assertion::GeneratorCPS& generator,
+                         ::testing::Values(LostSession{"released", [](assertion::Generator& generator,
                                                                       std::shared_ptr<crypto::Session>&) {
                                                generator.releaseSession();
                                            }},
-                                           LostSession{"destroyed", [](assertion::GeneratorCPS&,
+                                           LostSession{"destroyed", [](assertion::Generator&,
                                                                        std::shared_ptr<crypto::Session>& session) {
                                                session.reset();
                                            }}),
@@ -111,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(Ways, SessionLost,
 
 TEST(GeneratorWithoutSession, FailsToReadTheCertificate)
 {
-    assertion::GeneratorCPS generator;
+    assertion::Generator generator(assertion::cardSigner(nullptr));
     EXPECT_THROW(generator.build(""), std::runtime_error);
     EXPECT_TRUE(generator.signatureValue().empty());
 }

@@ -1,6 +1,6 @@
 #include "platform/serial_port.h"
 
-#include "platform/posix/serial_system.h"
+#include "platform/linux/serial_system.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -3,8 +3,8 @@
 // context and the card are released by the destructor, whatever happened. Failed calls throw
 // std::runtime_error "<call> failed: 0x<code>", followed by " - <system text>" when the system has one.
 
+#include "contactless/apcv_file.h"
 #include "platform/smart_card.h"
-#include "sc/apcv_file.h"
 
 #include <chrono>
 #include <cstdint>
@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-namespace sc {
+namespace contactless {
 
 // What the card talks to: the service, the monotonic clock and pause of the wait, and the standard
 // output that hears of the connection. Tests hand in their own.
@@ -54,4 +54,4 @@ private:
     std::uint32_t activeProtocol_ = 0; // T=0 when kProtocolT0, T=1 otherwise
 };
 
-} // namespace sc
+} // namespace contactless

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace sc {
+namespace contactless {
 
 using Apdu = std::vector<std::uint8_t>;
 // Sends one command and answers the card's response, status bytes included.
@@ -29,4 +29,4 @@ struct ReadLimits {
 // limit the reading reached; the limits are checked before each command, whose own wait is the reader's.
 std::string readApcvFile(const Transmit& transmit, const MonotonicClock& now, ReadLimits limits = {});
 
-} // namespace sc
+} // namespace contactless

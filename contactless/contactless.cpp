@@ -1,4 +1,4 @@
-#include "sc/contactless.h"
+#include "contactless/contactless.h"
 
 #include "core/answers.h"
 #include "utils/encoding.h"
@@ -7,7 +7,7 @@
 
 #include <exception>
 
-namespace sc {
+namespace contactless {
 
 Json::Value readContactless(const PcscSystem& system, const std::string& reader, std::int32_t timeoutMs)
 {
@@ -30,4 +30,4 @@ Json::Value readContactless(const PcscSystem& system, const std::string& reader,
     }
 }
 
-} // namespace sc
+} // namespace contactless

@@ -1,4 +1,4 @@
-#include "sc/apcv_file.h"
+#include "contactless/apcv_file.h"
 
 #include "log/logger.h"
 
@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <string_view>
 
-namespace sc {
+namespace contactless {
 
 namespace {
 
@@ -128,4 +128,4 @@ std::string readApcvFile(const Transmit& transmit, const MonotonicClock& now, Re
     return readBinary(card);
 }
 
-} // namespace sc
+} // namespace contactless
