@@ -22,8 +22,8 @@ constexpr auto kEscaped = [] {
 // A line feed and as many tabs as a line may need, to add them in one piece.
 constexpr std::string_view kIndents = "\n\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t";
 
-// Where the escaped text goes: a text, or the writer's own.
-struct StringSink {
+// Where appendQuoted writes: the end of a text.
+struct AppendSink {
     std::string& text;
     void put(const char* bytes, std::size_t count) { text.append(bytes, count); }
     void put(char byte) { text += byte; }
@@ -140,64 +140,70 @@ void writeQuoted(Sink& out, std::string_view text)
 
 void appendQuoted(std::string& out, std::string_view text)
 {
-    StringSink sink{out};
+    AppendSink sink{out};
     writeQuoted(sink, text);
 }
 
-std::string TextWriter::finish() &&
+std::string StringSink::finish() &&
 {
     text_.resize(used_);
     return std::move(text_);
 }
 
-void TextWriter::grow(std::size_t count) { text_.resize(std::max(2 * text_.size(), used_ + count + 256)); }
+void StringSink::grow(std::size_t count) { text_.resize(std::max(2 * text_.size(), used_ + count + 256)); }
 
-void TextWriter::key(std::string_view name)
+template <typename Sink>
+void BasicTextWriter<Sink>::key(std::string_view name)
 {
     start();
     Open& container = open_.back();
     if (!container.empty)
-        put(',');
+        sink_.put(',');
     container.empty = false;
     newLine();
-    writeQuoted(*this, name);
-    put(" : ", 3);
+    writeQuoted(sink_, name);
+    sink_.put(" : ", 3);
     afterKey_ = true;
 }
 
-void TextWriter::string(std::string_view text)
+template <typename Sink>
+void BasicTextWriter<Sink>::string(std::string_view text)
 {
     beforeValue();
-    writeQuoted(*this, text);
+    writeQuoted(sink_, text);
 }
 
-void TextWriter::null()
+template <typename Sink>
+void BasicTextWriter<Sink>::null()
 {
     beforeValue();
-    put("null", 4);
+    sink_.put("null", 4);
 }
 
-void TextWriter::beginContainer(bool array)
+template <typename Sink>
+void BasicTextWriter<Sink>::beginContainer(bool array)
 {
     const bool member = afterKey_;
     beforeValue();
     open_.push_back({array, member, false, true});
 }
 
-void TextWriter::endContainer()
+template <typename Sink>
+void BasicTextWriter<Sink>::endContainer()
 {
     const Open container = open_.back();
     open_.pop_back();
     if (!container.started) {
-        put(container.array ? "[]" : "{}", 2);
+        sink_.put(container.array ? "[]" : "{}", 2);
         return;
     }
     --depth_;
     newLine();
-    put(container.array ? ']' : '}');
+    sink_.put(container.array ? ']' : '}');
 }
 
-void TextWriter::beforeValue()
+template <typename Sink>
+void BasicTextWriter<Sink>::beforeValue()
 {
     if (afterKey_) {
         afterKey_ = false;
@@ -208,33 +214,38 @@ void TextWriter::beforeValue()
     start();
     Open& array = open_.back();
     if (!array.empty)
-        put(',');
+        sink_.put(',');
     array.empty = false;
     newLine();
 }
 
-void TextWriter::start()
+template <typename Sink>
+void BasicTextWriter<Sink>::start()
 {
     Open& container = open_.back();
     if (container.started)
         return;
     if (container.afterKey)
         newLine();
-    put(container.array ? '[' : '{');
+    sink_.put(container.array ? '[' : '{');
     container.started = true;
     ++depth_;
 }
 
-void TextWriter::newLine()
+template <typename Sink>
+void BasicTextWriter<Sink>::newLine()
 {
     const auto tabs = static_cast<std::size_t>(depth_);
     if (tabs < kIndents.size()) {
-        put(kIndents.data(), tabs + 1);
+        sink_.put(kIndents.data(), tabs + 1);
         return;
     }
-    put('\n');
+    sink_.put('\n');
     for (std::size_t i = 0; i < tabs; ++i)
-        put('\t');
+        sink_.put('\t');
 }
+
+template class BasicTextWriter<StringSink>;
+template class BasicTextWriter<CountingSink>;
 
 } // namespace utils::json

@@ -4,6 +4,9 @@
 // empty object and array as "{}" and "[]", strings escaped as the library escapes them (below), no line
 // feed at the end. The library writes members in its own order (bytes compared, a prefix first): the
 // caller hands them in that order.
+//
+// The same writing can first be counted (TextCounter), so that the text is then made at its exact size:
+// a text grown by halves holds up to three times its size while it is copied.
 
 #include <cstddef>
 #include <cstring>
@@ -20,25 +23,10 @@ namespace utils::json {
 // bytes its lead announces are taken along).
 void appendQuoted(std::string& out, std::string_view text);
 
-class TextWriter {
+// Bytes written into a text, which grows by halves past the room made for it at first.
+class StringSink {
 public:
-    // `expectedSize`: room made for the text at once.
-    explicit TextWriter(std::size_t expectedSize = 0) { text_.resize(expectedSize); }
-
-    void beginObject() { beginContainer(false); }
-    // The next member's name; its value follows.
-    void key(std::string_view name);
-    void endObject() { endContainer(); }
-    void beginArray() { beginContainer(true); }
-    void endArray() { endContainer(); }
-
-    void string(std::string_view text);
-    void null();
-
-    // The text written.
-    std::string finish() &&;
-
-    // Adding bytes, for the escaping (text_writer.cpp) too: written in place, the text growing by halves.
+    explicit StringSink(std::size_t room = 0) { text_.resize(room); }
     void put(const char* bytes, std::size_t count)
     {
         if (text_.size() - used_ < count)
@@ -52,6 +40,45 @@ public:
             grow(1);
         text_[used_++] = byte;
     }
+    std::string finish() &&;
+
+private:
+    void grow(std::size_t count);
+
+    std::string text_; // written up to used_
+    std::size_t used_ = 0;
+};
+
+// Bytes counted only.
+class CountingSink {
+public:
+    explicit CountingSink(std::size_t = 0) {}
+    void put(const char*, std::size_t count) { size_ += count; }
+    void put(char) { ++size_; }
+    std::size_t finish() && { return size_; }
+
+private:
+    std::size_t size_ = 0;
+};
+
+template <typename Sink>
+class BasicTextWriter {
+public:
+    // `room`: what the sink makes room for at once.
+    explicit BasicTextWriter(std::size_t room = 0) : sink_(room) {}
+
+    void beginObject() { beginContainer(false); }
+    // The next member's name; its value follows.
+    void key(std::string_view name);
+    void endObject() { endContainer(); }
+    void beginArray() { beginContainer(true); }
+    void endArray() { endContainer(); }
+
+    void string(std::string_view text);
+    void null();
+
+    // The text written, or its size.
+    auto finish() && { return std::move(sink_).finish(); }
 
 private:
     struct Open {
@@ -68,13 +95,17 @@ private:
     // Writes the innermost container's opening once it turns out not to be empty.
     void start();
     void newLine();
-    void grow(std::size_t count);
 
-    std::string text_; // written up to used_
-    std::size_t used_ = 0;
+    Sink sink_;
     std::vector<Open> open_;
     int depth_ = 0;
     bool afterKey_ = false;
 };
+
+using TextWriter = BasicTextWriter<StringSink>;
+using TextCounter = BasicTextWriter<CountingSink>;
+
+extern template class BasicTextWriter<StringSink>;
+extern template class BasicTextWriter<CountingSink>;
 
 } // namespace utils::json
