@@ -5,7 +5,7 @@
 #include "bench/allocation_counter.h"
 #include "bench/documents.h"
 #include "bench/figures.h"
-#include "teleservice/hri_converter.h"
+#include "hri/answer_json.h"
 #include "tests/support/hri_reference.h"
 
 #include <benchmark/benchmark.h>
@@ -42,7 +42,7 @@ void convert(benchmark::State& state, const std::string& name, const std::string
             reply = answer;
         state.ResumeTiming();
         for (std::string& reply : replies) {
-            const std::string text = teleservice::hriAnswerJson(reply);
+            const std::string text = hri::answerJson(reply);
             written = text.size();
             benchmark::DoNotOptimize(text.data());
         }
@@ -50,7 +50,7 @@ void convert(benchmark::State& state, const std::string& name, const std::string
     // The reply as command 5 holds it before the conversion: not part of what the conversion adds.
     std::string reply = answer;
     const bench::PeakAllocation peak;
-    benchmark::DoNotOptimize(teleservice::hriAnswerJson(reply).data());
+    benchmark::DoNotOptimize(hri::answerJson(reply).data());
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * answer.size()));
     state.counters["answer_bytes"] = static_cast<double>(answer.size());
     state.counters["json_bytes"] = static_cast<double>(written);

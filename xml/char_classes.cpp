@@ -16,6 +16,8 @@ constexpr std::array<std::uint8_t, 256> makeClasses()
     classes['\''] = kPlainText;
     for (const int space : {' ', '\t', '\n', '\r'})
         classes[space] |= kSpace | kPlainText | kPlainValue;
+    // A carriage return reads as a line feed: not a byte that reads as written.
+    classes['\r'] &= static_cast<std::uint8_t>(~kPlainText);
     for (int byte = 0; byte < 0x80; ++byte) {
         const bool letter = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z');
         if (letter || byte == '_' || byte == ':')

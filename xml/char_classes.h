@@ -13,7 +13,7 @@ enum : std::uint8_t {
     kNameStart = 1,  // ASCII letters, '_' and ':'
     kName = 2,       // and digits, '-' and '.'
     kSpace = 4,      // space, tab, line feed, carriage return
-    kPlainText = 8,  // in text, nothing to look at: not '<', '&', ']', a control character or above ASCII
+    kPlainText = 8,  // in text, nothing to look at: not '<', '&', ']', '\r', a control character or above ASCII
     kPlainValue = 16 // in a quoted value: not '<', '&', a quote, a control character or above ASCII
 };
 

@@ -30,10 +30,28 @@ bool startsWith(const unsigned char* at, const unsigned char* end, std::string_v
 
 std::string quote(std::string_view text) { return fmt::format("« {} »", text); }
 
+// Names are short: compared eight bytes at a time without a call.
+bool sameBytes(const unsigned char* a, const unsigned char* b, std::size_t count)
+{
+    for (; count >= 8; count -= 8, a += 8, b += 8) {
+        std::uint64_t x;
+        std::uint64_t y;
+        std::memcpy(&x, a, 8);
+        std::memcpy(&y, b, 8);
+        if (x != y)
+            return false;
+    }
+    for (; count > 0; --count)
+        if (*a++ != *b++)
+            return false;
+    return true;
+}
+
 } // namespace
 
-Reader::Reader(std::string_view document)
-    : begin_(reinterpret_cast<const Byte*>(document.data())), at_(begin_), end_(begin_ + document.size())
+Reader::Reader(std::string_view document, bool blankText)
+    : begin_(reinterpret_cast<const Byte*>(document.data())), at_(begin_), end_(begin_ + document.size()),
+      blankText_(blankText)
 {
     if (document.size() > std::numeric_limits<std::uint32_t>::max())
         fail(begin_, Kind::malformed, "document de plus de 4 Gio");
@@ -65,6 +83,7 @@ Reader::Event Reader::next()
     if (closeNext_) {
         closeNext_ = false;
         open_.pop_back();
+        openLengths_.pop_back();
         return Event::endElement;
     }
     for (;;) {
@@ -74,7 +93,7 @@ Reader::Event Reader::next()
             return Event::end;
         }
         if (*at_ != '<') {
-            if (textRun())
+            if (textRun() && (blankText_ || !textBlank_))
                 return Event::text;
             continue;
         }
@@ -123,6 +142,8 @@ Reader::Event Reader::startTag(const Byte* name)
     attributes(nameEnd);
     rootSeen_ = true;
     open_.push_back(static_cast<std::uint32_t>(name - begin_));
+    const auto length = static_cast<std::size_t>(nameEnd - name);
+    openLengths_.push_back(length <= 0xFF ? static_cast<std::uint8_t>(length) : 0);
     name_ = std::string_view(reinterpret_cast<const char*>(name), static_cast<std::size_t>(nameEnd - name));
     if (*at_ == '/') {
         expect(at_ + 1, '>', "« > »");
@@ -187,29 +208,29 @@ void Reader::checkUniqueAttributes()
 Reader::Event Reader::endTag()
 {
     const Byte* name = at_ + 2;
-    const Byte* nameEnd = name;
-    if (!open_.empty()) {
-        // The usual end tag repeats the open element's name, checked when it started: its ASCII name bytes
-        // are compared in place with the start tag's, whose name ends where the tag goes on (white space,
-        // '/' or '>'). Other names are read whole first.
-        while (nameEnd != end_ && is(*nameEnd, chars::kName))
-            ++nameEnd;
-        if (nameEnd != end_ && *nameEnd >= 0x80)
-            nameEnd = nameAt(name);
-        const auto length = static_cast<std::size_t>(nameEnd - name);
-        const Byte* started = begin_ + open_.back();
-        const Byte after = started[length];
-        if (nameEnd != end_ && (is(*nameEnd, chars::kSpace) || *nameEnd == '>') &&
-            std::memcmp(started, name, length) == 0 && (is(after, chars::kSpace) || after == '/' || after == '>')) {
-            const Byte* close = spaces(nameEnd);
-            expect(close, '>', "« > »");
-            name_ = std::string_view(reinterpret_cast<const char*>(name), length);
-            open_.pop_back();
-            at_ = close + 1;
-            return Event::endElement;
-        }
+    if (open_.empty())
+        endTagFault(name);
+    // The usual end tag repeats the open element's name, whose length the start kept (0 for a long one):
+    // compared in place, then read whole only when it differs.
+    const std::size_t length = openLengths_.back();
+    const Byte* started = begin_ + open_.back();
+    const Byte* nameEnd = nullptr;
+    if (length != 0 && static_cast<std::size_t>(end_ - name) > length && sameBytes(name, started, length) &&
+        (name[length] == '>' || is(name[length], chars::kSpace))) {
+        nameEnd = name + length;
+    } else {
+        nameEnd = nameAt(name);
+        if (std::string_view(reinterpret_cast<const char*>(name), static_cast<std::size_t>(nameEnd - name)) !=
+            nameFrom(open_.back()))
+            endTagFault(name);
     }
-    endTagFault(name);
+    const Byte* close = *nameEnd == '>' ? nameEnd : spaces(nameEnd);
+    expect(close, '>', "« > »");
+    name_ = std::string_view(reinterpret_cast<const char*>(name), static_cast<std::size_t>(nameEnd - name));
+    open_.pop_back();
+    openLengths_.pop_back();
+    at_ = close + 1;
+    return Event::endElement;
 }
 
 void Reader::endTagFault(const Byte* name) const
@@ -266,14 +287,21 @@ Reader::Event Reader::cdata()
 bool Reader::textRun()
 {
     const Byte* start = at_;
-    const Byte* at = at_;
+    // Most texts between tags are indentation: white space up to the next '<'.
+    const Byte* at = spaces(at_);
+    textBlank_ = at == end_ || *at == '<';
+    textPlain_ = textBlank_ || !std::memchr(start, '\r', static_cast<std::size_t>(at - start));
     for (;;) {
         while (at != end_ && is(*at, chars::kPlainText))
             ++at;
         if (at == end_ || *at == '<')
             break;
         if (*at == '&') {
+            textPlain_ = false;
             at = reference(at);
+        } else if (*at == '\r') {
+            textPlain_ = false;
+            ++at;
         } else if (*at == ']') {
             if (startsWith(at, end_, "]]>"))
                 failMalformed(at, "« ]]> » interdit dans le texte");
@@ -488,12 +516,11 @@ const Reader::Byte* Reader::checkedUntil(const Byte* at, std::string_view termin
     }
 }
 
-void Reader::expect(const Byte* at, char c, const char* what) const
+void Reader::expected(const Byte* at, const char* what) const
 {
     if (at == end_)
         failCut();
-    if (*at != static_cast<Byte>(c))
-        failMalformed(at, fmt::format("{} attendu", what));
+    failMalformed(at, fmt::format("{} attendu", what));
 }
 
 // A name read before, from where it starts to the first byte no name holds (it was checked then).

@@ -44,8 +44,9 @@ class Reader {
 public:
     enum class Event : std::uint8_t { startElement, endElement, text, cdata, end };
 
-    // The document must outlive the reader and stay where it is; at most 4 GiB.
-    explicit Reader(std::string_view document);
+    // The document must outlive the reader and stay where it is; at most 4 GiB. Texts of white space alone
+    // give no event when `blankText` is false (they are checked all the same).
+    explicit Reader(std::string_view document, bool blankText = true);
 
     // The next event; `end` once the root element closed and only comments, processing instructions and
     // white space followed. Throws NotWellFormed. An empty-element tag gives its start and its end.
@@ -56,6 +57,10 @@ public:
     // Of a text: the characters between two pieces of markup as written (references and line ends not
     // decoded, see decodeText); of a CDATA section: its content.
     std::string_view text() const { return text_; }
+    // Of a text: only white space; only characters that read as they are written (no reference, no carriage
+    // return, no character above ASCII: decodeText would change nothing).
+    bool textBlank() const { return textBlank_; }
+    bool textPlain() const { return textPlain_; }
     // The elements open: after a start, its own level (1 for the root); after an end, its parent's.
     std::size_t depth() const { return open_.size(); }
     // Of the element just started: the raw value of its attribute of that name (see decodeAttribute), none
@@ -96,19 +101,28 @@ private:
     const Byte* spaces(const Byte* at) const;
     const Byte* quoted(const Byte* at, bool value) const; // from the opening quote, past the closing one
     const Byte* checkedUntil(const Byte* at, std::string_view terminator, const char* what) const;
-    void expect(const Byte* at, char c, const char* what) const;
+    void expect(const Byte* at, char c, const char* what) const
+    {
+        if (at == end_ || *at != static_cast<Byte>(c))
+            expected(at, what);
+    }
+    [[noreturn]] void expected(const Byte* at, const char* what) const;
     std::string_view nameFrom(std::uint32_t offset) const;
 
     const Byte* begin_;
     const Byte* at_;
     const Byte* end_;
     std::vector<std::uint32_t> open_;       // the open elements' names, by offset
+    std::vector<std::uint8_t> openLengths_; // and their lengths, 0 for one of more than 255 bytes
     std::vector<std::uint32_t> attributes_; // the start tag's attribute names, by offset
     std::string_view name_;
     std::string_view text_;
     const Byte* textBeforeRoot_ = nullptr; // the first text that is not white space, before any element
     bool closeNext_ = false;               // an empty-element tag: its end comes next
+    bool textBlank_ = false;
+    bool textPlain_ = false;
     bool rootSeen_ = false;
+    bool blankText_;
 };
 
 // Decodes in place a text the reader gave (so checked already): the five predefined entities and

@@ -120,8 +120,41 @@ TEST_F(ExecuteTeleservice, HriReplyCutShortIsAnError)
     const auto cut = whole.find("<ns3:ContexteMA>", whole.find("<ns3:ContexteMA>") + 1) + 100;
     const HostResult result = execute(input("hri"), "cut=" + std::to_string(cut));
     const std::string answer = result.answer(2).value_or("(no answer)");
-    EXPECT_TRUE(answer.starts_with(R"(err:{"message":"La réponse HRI n'est pas un document XML complet ()")) << answer;
+    EXPECT_TRUE(answer.starts_with(R"(err:{"message":"La réponse du web service n'est pas un document XML complet ()"))
+        << answer;
 }
+
+struct RefusedCase {
+    const char* name;
+    const char* service; // the input of tests/data/teleservice
+    const char* answer;  // the insurer's answer file
+    const char* error;
+};
+
+class RefusedAnswer : public ExecuteTeleservice, public ::testing::WithParamInterface<RefusedCase> {};
+
+// An answer that is not well-formed XML in UTF-8 was passed on changed (a byte that is no UTF-8 read as
+// another character, a text cut at "&#0;"): it is refused, whatever the service, naming the byte.
+TEST_P(RefusedAnswer, NamesWhereItIsWrong)
+{
+    const HostResult result = execute(input(GetParam().service), std::string("answer=") + GetParam().answer);
+    EXPECT_EQ(result.answer(2), errorText(GetParam().error));
+    EXPECT_EQ(count(session_.log(), std::string("ERROR: ") + GetParam().error), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, RefusedAnswer,
+    ::testing::Values(
+        RefusedCase{"hri_latin1", "hri", "broken/latin1",
+                    "La réponse du web service n'est pas de l'UTF-8 valide (0xE9 à l'octet 467) : elle est refusée."},
+        RefusedCase{"hri_cut_sequence", "hri", "broken/cut_sequence",
+                    "La réponse du web service n'est pas de l'UTF-8 valide (0xC3 à l'octet 465) : elle est refusée."},
+        RefusedCase{"hri_nul_reference", "hri", "broken/nul_reference",
+                    "La réponse du web service n'est pas un document XML bien formé (référence au caractère U+0000, "
+                    "interdit en XML, à l'octet 465) : elle est refusée."},
+        RefusedCase{"imt_latin1", "imt", "broken/latin1",
+                    "La réponse du web service n'est pas de l'UTF-8 valide (0xE9 à l'octet 467) : elle est refusée."}),
+    caseName);
 
 TEST_F(ExecuteTeleservice, PlainHttpUrlIsRefused)
 {

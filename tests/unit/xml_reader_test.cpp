@@ -3,16 +3,17 @@
 // and shapes that must not cost more than their size (deep nesting, many attributes).
 
 #include "tests/support/case_names.h"
+#include "tests/support/xml_oracle.h"
 #include "xml/reader.h"
 
 #include <gtest/gtest.h>
-#include <libxml/parser.h>
 
 #include <string>
 
 namespace {
 
 using testing_support::caseName;
+using testing_support::libxml2WellFormed;
 using xml::NotWellFormed;
 using xml::Reader;
 
@@ -40,18 +41,6 @@ std::string trace(std::string_view document)
         }
     }
     return out;
-}
-
-// libxml2's verdict, as an independent reader: well-formed or not (namespaces and the network left out).
-bool libxml2WellFormed(std::string_view document)
-{
-    xmlParserCtxtPtr context = xmlNewParserCtxt();
-    xmlDocPtr parsed = xmlCtxtReadMemory(context, document.data(), static_cast<int>(document.size()), nullptr,
-                                         nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
-    const bool wellFormed = parsed && context->wellFormed;
-    xmlFreeDoc(parsed);
-    xmlFreeParserCtxt(context);
-    return wellFormed;
 }
 
 struct ReadCase {

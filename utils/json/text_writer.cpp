@@ -152,6 +152,13 @@ std::string StringSink::finish() &&
 
 void StringSink::grow(std::size_t count) { text_.resize(std::max(2 * text_.size(), used_ + count + 256)); }
 
+RoomSink::Written RoomSink::finish() &&
+{
+    if (used_ > size_)
+        return {std::nullopt, used_};
+    return {std::string(room_.get(), used_), used_};
+}
+
 template <typename Sink>
 void BasicTextWriter<Sink>::key(std::string_view name)
 {
@@ -246,6 +253,6 @@ void BasicTextWriter<Sink>::newLine()
 }
 
 template class BasicTextWriter<StringSink>;
-template class BasicTextWriter<CountingSink>;
+template class BasicTextWriter<RoomSink>;
 
 } // namespace utils::json

@@ -5,11 +5,14 @@
 // feed at the end. The library writes members in its own order (bytes compared, a prefix first): the
 // caller hands them in that order.
 //
-// The same writing can first be counted (TextCounter), so that the text is then made at its exact size:
-// a text grown by halves holds up to three times its size while it is copied.
+// The text can also be made in room given at once (RoomTextWriter): what does not fit is counted only, and
+// the caller writes again into the room counted. A text grown by halves holds up to three times its size
+// while it is copied.
 
 #include <cstddef>
 #include <cstring>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,16 +52,42 @@ private:
     std::size_t used_ = 0;
 };
 
-// Bytes counted only.
-class CountingSink {
+// Bytes written into room made for them at once (not cleared first: it may be far larger than the text);
+// those past it are counted only.
+class RoomSink {
 public:
-    explicit CountingSink(std::size_t = 0) {}
-    void put(const char*, std::size_t count) { size_ += count; }
-    void put(char) { ++size_; }
-    std::size_t finish() && { return size_; }
+    struct Written {
+        std::optional<std::string> text; // none when it did not fit its room
+        std::size_t size;                // the text's, whether it fit or not
+    };
+
+    explicit RoomSink(std::size_t room = 0) : room_(std::make_unique_for_overwrite<char[]>(room)), size_(room) {}
+    void put(const char* bytes, std::size_t count)
+    {
+        if (count <= size_ && used_ <= size_ - count) {
+            // The pieces of JSON text are short: copied without a call.
+            char* out = room_.get() + used_;
+            if (count <= 16) {
+                for (std::size_t i = 0; i < count; ++i)
+                    out[i] = bytes[i];
+            } else {
+                std::memcpy(out, bytes, count);
+            }
+        }
+        used_ += count;
+    }
+    void put(char byte)
+    {
+        if (used_ < size_)
+            room_[used_] = byte;
+        ++used_;
+    }
+    Written finish() &&;
 
 private:
-    std::size_t size_ = 0;
+    std::unique_ptr<char[]> room_; // written up to used_, when it fits
+    std::size_t size_;
+    std::size_t used_ = 0;
 };
 
 template <typename Sink>
@@ -77,7 +106,7 @@ public:
     void string(std::string_view text);
     void null();
 
-    // The text written, or its size.
+    // The text written (RoomSink: with its size, and only when it fit).
     auto finish() && { return std::move(sink_).finish(); }
 
 private:
@@ -103,9 +132,9 @@ private:
 };
 
 using TextWriter = BasicTextWriter<StringSink>;
-using TextCounter = BasicTextWriter<CountingSink>;
+using RoomTextWriter = BasicTextWriter<RoomSink>;
 
 extern template class BasicTextWriter<StringSink>;
-extern template class BasicTextWriter<CountingSink>;
+extern template class BasicTextWriter<RoomSink>;
 
 } // namespace utils::json
