@@ -66,4 +66,12 @@ const Service* findService(std::string_view type)
     return nullptr;
 }
 
+const Service* findServiceByAction(std::string_view action)
+{
+    for (const Service& service : kServices)
+        if (action == service.action)
+            return &service;
+    return nullptr;
+}
+
 } // namespace teleservice
