@@ -94,7 +94,7 @@ void RecordBuilder::child(const Captures& child)
         return;
     if (!context_.natureSeen)
         store(context_.waiting ? *context_.waiting : context_.waiting.emplace(), index, child);
-    else if (context_.careLines)
+    else if (context_.rule)
         line(child, index);
 }
 
@@ -115,7 +115,7 @@ void RecordBuilder::natureFound(const Captures& child)
 {
     context_.natureSeen = true;
     context_.nature = child.text(slot(C::text));
-    context_.careLines = lineRuleOf(view(reply_, context_.nature)).has_value();
+    context_.rule = lineRuleOf(view(reply_, context_.nature));
     if (!context_.waiting)
         return;
     std::deque<std::uint32_t> waiting = std::move(*context_.waiting);
@@ -126,7 +126,7 @@ void RecordBuilder::natureFound(const Captures& child)
         return word;
     };
     Captures line;
-    while (context_.careLines && !waiting.empty()) {
+    while (context_.rule && !waiting.empty()) {
         const std::uint32_t index = take();
         const std::uint32_t low = take();
         const std::uint64_t marks = low | (std::uint64_t{take()} << 32);
@@ -144,8 +144,7 @@ void RecordBuilder::line(const Captures& line, std::uint32_t index)
     // The first line that fails its first reading decides; a later line cannot change that.
     if (context_.firstReading)
         return;
-    const LineFailures failures =
-        readLine(line, *lineRuleOf(view(reply_, context_.nature)), index, record_.lines);
+    const LineFailures failures = readLine(line, *context_.rule, index, record_.lines);
     context_.firstReading = failures.first;
     if (!context_.secondReading)
         context_.secondReading = failures.second;
@@ -162,7 +161,7 @@ void RecordBuilder::context(const Captures& context)
     bool keepLines = false;
     if (!failure_ && !context_.natureSeen) {
         fail("ns3:Nature");
-    } else if (!failure_ && context_.careLines) {
+    } else if (!failure_ && context_.rule) {
         if (const char* failure = context_.firstReading ? context_.firstReading : context_.secondReading) {
             fail(failure);
         } else {

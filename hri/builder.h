@@ -4,6 +4,7 @@
 // conversion meets first: the fault, the general information, then the children of "ns3:CURMED" in the
 // answer's order). Nothing is read into the record after a failure.
 
+#include "hri/lines.h"
 #include "hri/matcher.h"
 #include "hri/record.h"
 
@@ -29,7 +30,7 @@ private:
     struct ContextState {
         bool natureSeen = false;
         Text nature;
-        bool careLines = false;
+        std::optional<LineRule> rule; // for "AM", "TR", "LB", "OF" and "RD"
         std::uint32_t nextLine = 0;
         std::optional<std::deque<std::uint32_t>> waiting; // made when a line waits
         const char* firstReading = nullptr;

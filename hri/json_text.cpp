@@ -227,6 +227,27 @@ private:
     const std::vector<std::uint32_t>& order_;
 };
 
+// The care lines of the record's contexts that nothing was written into, up to the last one written into.
+std::size_t nullLines(const Record& record)
+{
+    std::size_t nulls = 0;
+    for (const Context& context : record.contexts) {
+        if (context.kind != Kind::careLines)
+            continue;
+        std::size_t written = 0;
+        std::size_t lines = 0;
+        const auto end = record.lines.begin() + context.last;
+        for (auto piece = record.lines.begin() + context.first; piece != end; ++piece) {
+            if (piece->field == LineField::line) {
+                ++written;
+                lines = piece->text.offset + std::size_t{1};
+            }
+        }
+        nulls += lines - written;
+    }
+    return nulls;
+}
+
 } // namespace
 
 std::string jsonText(const Record& record, const std::string& reply)
@@ -237,10 +258,12 @@ std::string jsonText(const Record& record, const std::string& reply)
     std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
         return view(reply, record.contexts[a].nature) < view(reply, record.contexts[b].nature);
     });
-    // Room the size of the reply holds the text of any answer but degenerate ones (a million empty lines
-    // written as a million nulls): theirs is written again into a text of the size counted, never grown by
-    // halves.
-    utils::json::RoomTextWriter out(reply.size() + 64);
+    // Room the size of the reply holds the text of an answer, but for its care lines nothing was written
+    // into, each written as a null: a null costs nine bytes ("\n\t\t\tnull,") for the four bytes at least
+    // of its element ("<x/>"). A text larger still (every character escaped) is written again into a text
+    // of the size counted, never grown by halves.
+    const std::size_t nulls = nullLines(record);
+    utils::json::RoomTextWriter out(reply.size() - std::min(reply.size(), 4 * nulls) + 9 * nulls + 64);
     RecordText(out, record, reply, order).write();
     utils::json::RoomSink::Written written = std::move(out).finish();
     if (written.text)

@@ -2,6 +2,7 @@
 
 #include "hri/captures.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <iterator>
@@ -198,14 +199,37 @@ const Step& answerSteps() { return kRoot; }
 
 namespace {
 
-// A few bytes of the name pick its first place in a small open table; the names there are few.
-constexpr std::size_t kTableSize = 128;
+// A few bytes of the name pick its first place in a small open table, where the names are few (about one
+// probe each).
+constexpr std::size_t kTableSize = 256;
 
 std::size_t slotOf(std::string_view name)
 {
     const std::size_t size = name.size();
+    if (size < 2)
+        return 0;
     const auto at = [&](std::size_t i) { return static_cast<std::size_t>(static_cast<unsigned char>(name[i])); };
-    return size == 0 ? 0 : (size * 5 + at(size - 1) * 31 + at(size / 2) * 7) % kTableSize;
+    return (size * 31 + at(size - 1) * 7 + at(size - 2) * 3 + at(std::min<std::size_t>(4, size - 1)) * 13) %
+           kTableSize;
+}
+
+// Equal texts of the same size, compared eight bytes at a time without a call (the last eight overlapping).
+bool sameText(std::string_view a, std::string_view b)
+{
+    const std::size_t size = a.size();
+    if (size < 8)
+        return a == b;
+    std::uint64_t x;
+    std::uint64_t y;
+    for (std::size_t at = 0; at + 8 < size; at += 8) {
+        std::memcpy(&x, a.data() + at, 8);
+        std::memcpy(&y, b.data() + at, 8);
+        if (x != y)
+            return false;
+    }
+    std::memcpy(&x, a.data() + size - 8, 8);
+    std::memcpy(&y, b.data() + size - 8, 8);
+    return x == y;
 }
 
 std::array<std::uint8_t, kTableSize> makeTable()
@@ -227,7 +251,7 @@ std::uint8_t nameNumber(std::string_view elementName)
     static const std::array<std::uint8_t, kTableSize> table = makeTable();
     for (std::size_t at = slotOf(elementName); table[at] != 0; at = (at + 1) % kTableSize) {
         const std::string_view name = kNames[table[at]];
-        if (name.size() == elementName.size() && std::memcmp(name.data(), elementName.data(), name.size()) == 0)
+        if (name.size() == elementName.size() && sameText(name, elementName))
             return table[at];
     }
     return kOtherName;

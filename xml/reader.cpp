@@ -23,6 +23,26 @@ namespace {
 
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
 
+// Passes the bytes of those classes, four at a time while four are left (as most runs are short, the end
+// is looked at once per four).
+[[gnu::always_inline]] inline const unsigned char* skip(const unsigned char* at, const unsigned char* end,
+                                                        std::uint8_t classes)
+{
+    for (; end - at >= 4; at += 4) {
+        if (!is(at[0], classes))
+            return at;
+        if (!is(at[1], classes))
+            return at + 1;
+        if (!is(at[2], classes))
+            return at + 2;
+        if (!is(at[3], classes))
+            return at + 3;
+    }
+    while (at != end && is(*at, classes))
+        ++at;
+    return at;
+}
+
 bool startsWith(const unsigned char* at, const unsigned char* end, std::string_view text)
 {
     return static_cast<std::size_t>(end - at) >= text.size() && std::memcmp(at, text.data(), text.size()) == 0;
@@ -175,14 +195,13 @@ void Reader::attributes(const Byte* at)
         attributes_.push_back(static_cast<std::uint32_t>(name - begin_));
     }
     at_ = spaces(at);
-    checkUniqueAttributes();
+    if (attributes_.size() > 1)
+        checkUniqueAttributes();
 }
 
 void Reader::checkUniqueAttributes()
 {
     const auto count = attributes_.size();
-    if (count < 2)
-        return;
     const auto duplicate = [this](std::string_view name) {
         failMalformed(reinterpret_cast<const Byte*>(name.data()), fmt::format("attribut {} en double", quote(name)));
     };
@@ -292,8 +311,7 @@ bool Reader::textRun()
     textBlank_ = at == end_ || *at == '<';
     textPlain_ = textBlank_ || !std::memchr(start, '\r', static_cast<std::size_t>(at - start));
     for (;;) {
-        while (at != end_ && is(*at, chars::kPlainText))
-            ++at;
+        at = skip(at, end_, chars::kPlainText);
         if (at == end_ || *at == '<')
             break;
         if (*at == '&') {
@@ -376,8 +394,7 @@ const Reader::Byte* Reader::nameAt(const Byte* at) const
     // Names are nearly always ASCII: those are read in a tight loop, any other byte by the loop below.
     if (at != end_ && is(*at, chars::kNameStart)) {
         ++at;
-        while (at != end_ && is(*at, chars::kName))
-            ++at;
+        at = skip(at, end_, chars::kName);
         if (at != end_ && *at < 0x80)
             return at;
     }
@@ -458,9 +475,7 @@ const Reader::Byte* Reader::reference(const Byte* at) const
 
 const Reader::Byte* Reader::spaces(const Byte* at) const
 {
-    while (at != end_ && is(*at, chars::kSpace))
-        ++at;
-    return at;
+    return skip(at, end_, chars::kSpace);
 }
 
 // An attribute's value (references allowed, '<' not) or a declaration's (plain characters).

@@ -218,6 +218,14 @@ TEST(HriJsonText, IsTheLibrarysOnEveryHriAnswerOfTheRepository)
     EXPECT_GE(answers, 18);
 }
 
+std::string repeated(const std::string& text, int times)
+{
+    std::string out;
+    for (int i = 0; i < times; ++i)
+        out += text;
+    return out;
+}
+
 // A care line: the billed service and the act as given.
 std::string careLine(const std::string& inside) { return "<ns3:Soin>" + inside + "</ns3:Soin>"; }
 
@@ -328,7 +336,11 @@ INSTANTIATE_TEST_SUITE_P(
                                                      "</ns3:ContexteMA>"},
         MadeAnswer{"stay_whose_cadres_come_first", "<ns3:ContexteMA>" + careLine(kCadre) + "<ns3:Nature>CP</ns3:Nature>" +
                                                        kStay + "<ns3:ServiceFacture/></ns3:ContexteMA>"},
-        MadeAnswer{"no_nature_after_lines", "<ns3:ContexteMA>" + careLine(kAct) + "</ns3:ContexteMA>"}),
+        MadeAnswer{"no_nature_after_lines", "<ns3:ContexteMA>" + careLine(kAct) + "</ns3:ContexteMA>"},
+        // Written three times longer than read (each "é" as \u00e9): more than the room made at first.
+        MadeAnswer{"text_longer_written_than_read",
+                   context("AM", careLine("<ns3:ActeFacture><ns3:Acte L=\"\"><ns3:Code>" + repeated("\xc3\xa9", 5000) +
+                                          "</ns3:Code><ns3:Libelle/></ns3:Acte></ns3:ActeFacture>"))}),
     [](const auto& info) { return info.param.name; });
 
 // Wherever a text that is no UTF-8 or holds a control XML forbids stands, the whole answer is refused, as

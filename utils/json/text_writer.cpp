@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <utility>
 
 namespace utils::json {
@@ -27,6 +29,12 @@ struct AppendSink {
     std::string& text;
     void put(const char* bytes, std::size_t count) { text.append(bytes, count); }
     void put(char byte) { text += byte; }
+    void putQuoted(std::string_view plain)
+    {
+        text += '"';
+        text.append(plain);
+        text += '"';
+    }
 };
 
 template <typename Sink>
@@ -123,16 +131,44 @@ void appendEscaped(Sink& out, std::string_view text)
     }
 }
 
+// Whether any of the eight bytes is one the library escapes or reads as UTF-8: below 0x20, '"', '\\' or
+// above 0x7F (for a clear high bit, "below 0x20" and "equal" are the usual tests for a zero byte).
+bool anyEscaped(std::uint64_t word)
+{
+    constexpr std::uint64_t kOnes = 0x0101010101010101;
+    constexpr std::uint64_t kHighs = 0x8080808080808080;
+    const auto zeroIn = [](std::uint64_t v) { return (v - kOnes) & ~v & kHighs; };
+    return ((word & kHighs) | ((word - 0x20 * kOnes) & ~word & kHighs) | zeroIn(word ^ ('"' * kOnes)) |
+            zeroIn(word ^ ('\\' * kOnes))) != 0;
+}
+
+// The length of the text's start that needs no escape, eight bytes at a time while it can.
+std::size_t plainLength(std::string_view text)
+{
+    std::size_t plain = 0;
+    for (; plain + 8 <= text.size(); plain += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + plain, 8);
+        if (anyEscaped(word))
+            break;
+    }
+    while (plain < text.size() && !kEscaped[static_cast<unsigned char>(text[plain])])
+        ++plain;
+    return plain;
+}
+
 template <typename Sink>
 void writeQuoted(Sink& out, std::string_view text)
 {
+    const std::size_t plain = plainLength(text);
+    if (plain == text.size()) {
+        // Most texts need no escape: written in one piece with their quotes.
+        out.putQuoted(text);
+        return;
+    }
     out.put('"');
-    std::size_t plain = 0;
-    while (plain < text.size() && !kEscaped[static_cast<unsigned char>(text[plain])])
-        ++plain;
     out.put(text.data(), plain);
-    if (plain < text.size())
-        appendEscaped(out, text.substr(plain));
+    appendEscaped(out, text.substr(plain));
     out.put('"');
 }
 
@@ -154,9 +190,12 @@ void StringSink::grow(std::size_t count) { text_.resize(std::max(2 * text_.size(
 
 RoomSink::Written RoomSink::finish() &&
 {
-    if (used_ > size_)
+    // The room goes now: a text written again elsewhere must not be made while it is held.
+    std::string room = std::move(room_);
+    if (used_ > room.size())
         return {std::nullopt, used_};
-    return {std::string(room_.get(), used_), used_};
+    room.resize(used_);
+    return {std::move(room), used_};
 }
 
 template <typename Sink>

@@ -43,6 +43,13 @@ public:
             grow(1);
         text_[used_++] = byte;
     }
+    // A text needing no escape, in double quotes.
+    void putQuoted(std::string_view plain)
+    {
+        put('"');
+        put(plain.data(), plain.size());
+        put('"');
+    }
     std::string finish() &&;
 
 private:
@@ -52,8 +59,8 @@ private:
     std::size_t used_ = 0;
 };
 
-// Bytes written into room made for them at once (not cleared first: it may be far larger than the text);
-// those past it are counted only.
+// Bytes written into the room made for them at once; those past it are counted only. The text is the room
+// itself, cut to what was written: never copied.
 class RoomSink {
 public:
     struct Written {
@@ -61,12 +68,12 @@ public:
         std::size_t size;                // the text's, whether it fit or not
     };
 
-    explicit RoomSink(std::size_t room = 0) : room_(std::make_unique_for_overwrite<char[]>(room)), size_(room) {}
+    explicit RoomSink(std::size_t room = 0) { room_.resize(room); }
     void put(const char* bytes, std::size_t count)
     {
-        if (count <= size_ && used_ <= size_ - count) {
+        if (count <= room_.size() && used_ <= room_.size() - count) {
             // The pieces of JSON text are short: copied without a call.
-            char* out = room_.get() + used_;
+            char* out = room_.data() + used_;
             if (count <= 16) {
                 for (std::size_t i = 0; i < count; ++i)
                     out[i] = bytes[i];
@@ -78,15 +85,25 @@ public:
     }
     void put(char byte)
     {
-        if (used_ < size_)
+        if (used_ < room_.size())
             room_[used_] = byte;
         ++used_;
+    }
+    void putQuoted(std::string_view plain)
+    {
+        const std::size_t count = plain.size() + 2;
+        if (count <= room_.size() && used_ <= room_.size() - count) {
+            char* out = room_.data() + used_;
+            out[0] = '"';
+            std::memcpy(out + 1, plain.data(), plain.size());
+            out[count - 1] = '"';
+        }
+        used_ += count;
     }
     Written finish() &&;
 
 private:
-    std::unique_ptr<char[]> room_; // written up to used_, when it fits
-    std::size_t size_;
+    std::string room_; // written up to used_, when it fits
     std::size_t used_ = 0;
 };
 
