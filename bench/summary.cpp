@@ -103,6 +103,13 @@ Row hriAnswer(const std::string& size)
             ratio <= 2 && peak <= 3};
 }
 
+// A figure against a time of its own.
+Row within(const std::string& label, const std::string& measured, double goalNanoseconds)
+{
+    const double value = cpu(measured);
+    return Row{label, timeText(value), "", "", "≤ " + timeText(goalNanoseconds), value <= goalNanoseconds};
+}
+
 Row hriShape(const std::string& shape, const std::string& label)
 {
     const std::string json = "hri/json_text/" + shape;
@@ -144,23 +151,12 @@ std::vector<Row> rows()
                                        {"nested_1M", "a line nested a million deep"}})
         all.push_back(rowOf({"hri/json_text/" + shape, "hri/pugixml_parse/" + shape},
                             [&] { return hriShape(shape, label); }));
-    all.push_back(rowOf({"command10/host_prefixes_200k", "csign/softhsm"}, [] {
-        const double total = cpu("command10/host_prefixes_200k");
-        return Row{"command 10, one host element declaring 200,000 prefixes over as many children",
-                   timeText(total),
-                   "",
-                   "",
-                   "≤ 3 s",
-                   total <= 3e9};
+    all.push_back(rowOf({"command10/host_prefixes_200k"}, [] {
+        return within("command 10, one host element declaring 200,000 prefixes over as many children",
+                      "command10/host_prefixes_200k", 3e9);
     }));
     all.push_back(rowOf({"startup/first_call"}, [] {
-        const double first = cpu("startup/first_call");
-        return Row{"first call (start-up), card library's initialisation excluded",
-                   timeText(first),
-                   "",
-                   "",
-                   "≤ 50 ms",
-                   first <= 5e7};
+        return within("first call (start-up), card library's initialisation excluded", "startup/first_call", 5e7);
     }));
     all.push_back(rowOf({"log_line", "log_line/open_write_close"}, [] {
         return ratio("one log line, the file kept open", "log_line", "opened, written and closed for the line ",

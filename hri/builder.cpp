@@ -22,6 +22,13 @@ bool mayBeWritten(const Captures& child)
            child.has(slot(C::executant));
 }
 
+// The fields of a billed service a context recorded.
+Billing billingOf(const Captures& context, X date, X risque, X exoneration)
+{
+    return {context.text(slot(date)),        context.text(slot(risque)),      context.text(slot(exoneration)),
+            context.has(slot(date)),         context.has(slot(risque)),       context.has(slot(exoneration))};
+}
+
 // A waiting line in words: its number, its marks, then the text of each slot marked.
 void store(std::deque<std::uint32_t>& words, std::uint32_t index, const Captures& child)
 {
@@ -202,13 +209,7 @@ void RecordBuilder::stoppage(const Captures& context)
     value.serviceFactureDate = context.text(slot(X::serviceDate));
     if (!context.has(slot(X::execution)))
         return fail("ns3:Execution");
-    Billing& execution = value.execution;
-    execution.hasDate = context.has(slot(X::executionDate));
-    execution.date = context.text(slot(X::executionDate));
-    execution.hasRisque = context.has(slot(X::executionRisque));
-    execution.risque = context.text(slot(X::executionRisque));
-    execution.hasExoneration = context.has(slot(X::executionExoneration));
-    execution.exoneration = context.text(slot(X::executionExoneration));
+    value.execution = billingOf(context, X::executionDate, X::executionRisque, X::executionExoneration);
     if (!context.has(slot(X::executionQuantite)))
         return fail("ns3:PrestationFacturee/ns3:Quantite");
     value.quantite = context.text(slot(X::executionQuantite));
@@ -229,13 +230,7 @@ void RecordBuilder::stay(const Captures& context)
     Stay value;
     value.debut = context.text(slot(X::hospitalisationDebut));
     value.fin = context.text(slot(X::hospitalisationFin));
-    Billing& service = value.serviceFacture;
-    service.hasDate = context.has(slot(X::serviceDate));
-    service.date = context.text(slot(X::serviceDate));
-    service.hasRisque = context.has(slot(X::serviceRisque));
-    service.risque = context.text(slot(X::serviceRisque));
-    service.hasExoneration = context.has(slot(X::serviceExoneration));
-    service.exoneration = context.text(slot(X::serviceExoneration));
+    value.serviceFacture = billingOf(context, X::serviceDate, X::serviceRisque, X::serviceExoneration);
     value.hasCadre = context_.lastCadre.has_value();
     value.cadre = context_.lastCadre.value_or(Coded{});
     keepContext(Kind::stay, static_cast<std::uint32_t>(record_.stays.size()), 0);

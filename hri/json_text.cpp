@@ -163,14 +163,19 @@ private:
         return at;
     }
 
+    void period(std::string_view name, Text debut, Text fin)
+    {
+        out_.key(name);
+        out_.beginObject();
+        member("Debut", debut);
+        member("Fin", fin);
+        out_.endObject();
+    }
+
     void stoppage(const Stoppage& value)
     {
         out_.beginObject();
-        out_.key("Arret");
-        out_.beginObject();
-        member("Debut", value.debut);
-        member("Fin", value.fin);
-        out_.endObject();
+        period("Arret", value.debut, value.fin);
         out_.key("Execution");
         billing(value.execution, true, &value.quantite);
         member("ServiceFactureDate", value.serviceFactureDate);
@@ -192,11 +197,7 @@ private:
         } else {
             out_.null();
         }
-        out_.key("Hospitalisation");
-        out_.beginObject();
-        member("Debut", value.debut);
-        member("Fin", value.fin);
-        out_.endObject();
+        period("Hospitalisation", value.debut, value.fin);
         out_.key("ServiceFacture");
         if (value.serviceFacture.any())
             billing(value.serviceFacture, false, nullptr);
