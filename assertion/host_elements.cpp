@@ -34,11 +34,19 @@ private:
 
     void visit(const pugi::xml_node& element, int depth)
     {
-        while (!declared_.empty() && declared_.back().first >= depth)
+        while (!declared_.empty() && declared_.back().first >= depth) {
+            const auto inScope = inScope_.find(declared_.back().second);
+            if (--inScope->second == 0)
+                inScope_.erase(inScope);
             declared_.pop_back();
-        for (const pugi::xml_attribute attribute : element.attributes())
-            if (xml::isNamespaceDeclaration(attribute.name()))
-                declared_.emplace_back(depth, xml::declaredPrefix(attribute.name()));
+        }
+        for (const pugi::xml_attribute attribute : element.attributes()) {
+            if (!xml::isNamespaceDeclaration(attribute.name()))
+                continue;
+            const std::string_view prefix = xml::declaredPrefix(attribute.name());
+            declared_.emplace_back(depth, prefix);
+            ++inScope_[prefix];
+        }
         use(element.name());
         for (const pugi::xml_attribute attribute : element.attributes())
             if (!xml::isNamespaceDeclaration(attribute.name()))
@@ -50,14 +58,20 @@ private:
         const std::string_view prefix = xml::prefixOf(name);
         if (prefix.empty() || prefix == "xml")
             return;
-        const bool inside = std::any_of(declared_.begin(), declared_.end(),
-                                        [&](const auto& declaration) { return declaration.second == prefix; });
-        if (!inside)
+        if (!inScope_.contains(prefix))
             prefixes_.emplace(prefix);
     }
 
-    // Declarations of the open elements, innermost last, with the depth of their element.
-    std::vector<std::pair<int, std::string>> declared_;
+    // A prefix looked up without making a text of it.
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    };
+
+    // Declarations of the open elements, innermost last, with the depth of their element; and how many of
+    // them bind each prefix, so that a name's prefix is looked up at once however many are open.
+    std::vector<std::pair<int, std::string_view>> declared_;
+    std::unordered_map<std::string_view, int, Hash, std::equal_to<>> inScope_;
     std::set<std::string> prefixes_;
 };
 

@@ -82,6 +82,53 @@ std::string hriAnswer(std::size_t size)
     return answer + tail;
 }
 
+namespace {
+
+// The minimal answer with one context of nature AM holding `lines`.
+std::string hriWithLines(const std::string& lines)
+{
+    std::string answer = sourceFile("sim/insurer/answers/hri/minimal.xml");
+    const std::string context = "<ns3:ContexteMA><ns3:Nature>AM</ns3:Nature>" + lines + "</ns3:ContexteMA>";
+    return answer.insert(answer.find("</ns3:CURMED>"), context);
+}
+
+const std::string kWrittenLine = "<ns3:Soin><ns3:ActeFacture><ns3:Acte L=\"CCAM\"><ns3:Code>YYYY010</ns3:Code>"
+                                 "<ns3:Libelle>Acte</ns3:Libelle></ns3:Acte></ns3:ActeFacture></ns3:Soin>";
+
+} // namespace
+
+std::string hriEmptyLines(std::size_t count)
+{
+    std::string lines;
+    lines.reserve(count * 4 + kWrittenLine.size());
+    for (std::size_t i = 0; i < count; ++i)
+        lines += "<x/>";
+    return hriWithLines(lines + kWrittenLine);
+}
+
+std::string hriNested(std::size_t depth)
+{
+    std::string nested;
+    nested.reserve(depth * 7);
+    for (std::size_t i = 0; i < depth; ++i)
+        nested += "<d>";
+    for (std::size_t i = 0; i < depth; ++i)
+        nested += "</d>";
+    std::string line = kWrittenLine;
+    return hriWithLines(line.insert(line.size() - std::string("</ns3:Soin>").size(), nested));
+}
+
+std::string hostPrefixes(std::size_t count)
+{
+    std::string declarations;
+    std::string children;
+    for (std::size_t i = 0; i < count; ++i) {
+        declarations += fmt::format(R"( xmlns:p{0}="urn:u{0}")", i);
+        children += fmt::format("<p{}:c/>", i);
+    }
+    return "<Assertion><Notes" + declarations + ">" + children + "</Notes></Assertion>";
+}
+
 std::string assertionElements(std::size_t size)
 {
     std::string elements;

@@ -21,6 +21,15 @@ std::string canonicalisationDocument(std::size_t size);
 // nature, repeated in turn.
 std::string hriAnswer(std::size_t size);
 
+// HRI answers of degenerate shapes: `count` care lines nothing is written into ("<x/>", each a null of
+// the JSON) before one that is; one care line holding an element nested `depth` deep.
+std::string hriEmptyLines(std::size_t count);
+std::string hriNested(std::size_t depth);
+
+// Command 10's parameter: one element declaring `count` namespace prefixes over as many children, each
+// using one.
+std::string hostPrefixes(std::size_t count);
+
 // Elements of about `size` bytes in all, each of a name of its own, as a host may merge into the
 // assertion of command 10.
 std::string assertionElements(std::size_t size);

@@ -1,7 +1,8 @@
 // Commands through the entry point of the plug-in loaded once in this process, as the host calls them:
 // command 10 and command 11 for HRI with the test card (SoftHSM2), beside SoftHSM2's own signature
 // measured here with the same key; command 10 merging 1 MB of the host's elements beside command 14
-// signing a template that holds the same elements; command 5 for HRI against the local insurer that
+// signing a template that holds the same elements, and one element declaring 200,000 prefixes over as many
+// children; command 5 for HRI against the local insurer that
 // scripts/bench started; command 8 beside a call of a selector with no command, and one log line.
 
 #include "bench/documents.h"
@@ -119,6 +120,11 @@ const bool registered = [] {
     benchmark::RegisterBenchmark("command14/template_1MB", command, 14,
                                  std::vector<bench::Argument>{bench::assertionTemplate(elements), std::string()},
                                  std::string("<Assertion"));
+    // A few seconds each once, tens of seconds each while a prefix was compared with every one open.
+    benchmark::RegisterBenchmark("command10/host_prefixes_200k", command, 10,
+                                 std::vector<bench::Argument>{bench::hostPrefixes(200000)}, std::string("<Assertion"))
+        ->Iterations(3)
+        ->Unit(benchmark::kMillisecond);
     // Each call waits for the insurer's checks (xmlsec1): a fixed count keeps the run short.
     benchmark::RegisterBenchmark("command5_hri/entry", command5)->Iterations(40)->MeasureProcessCPUTime();
     benchmark::RegisterBenchmark("command8/entry", command, 8, std::vector<bench::Argument>{std::string("Timeout")},

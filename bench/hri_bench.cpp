@@ -1,11 +1,12 @@
-// The HRI answer to the JSON text the host gets, as command 5 does it (parse, convert, write), beside
+// The HRI answer to the JSON text the host gets, as command 5 does it (read, convert, write), beside
 // pugixml's bare parse of the same bytes and beside the JSON library's values and default writer (the way
-// command 5 first wrote it); and the bytes the conversion holds at its peak.
+// command 5 first wrote it); and the bytes the conversion holds at its peak. At 10 KB and 1 MB of the
+// insurer's contexts, and for two degenerate shapes.
 
 #include "bench/allocation_counter.h"
 #include "bench/documents.h"
 #include "bench/figures.h"
-#include "teleservice/hri_converter.h"
+#include "hri/answer_json.h"
 #include "tests/support/hri_reference.h"
 
 #include <benchmark/benchmark.h>
@@ -42,7 +43,7 @@ void convert(benchmark::State& state, const std::string& name, const std::string
             reply = answer;
         state.ResumeTiming();
         for (std::string& reply : replies) {
-            const std::string text = teleservice::hriAnswerJson(reply);
+            const std::string text = hri::answerJson(reply);
             written = text.size();
             benchmark::DoNotOptimize(text.data());
         }
@@ -50,7 +51,7 @@ void convert(benchmark::State& state, const std::string& name, const std::string
     // The reply as command 5 holds it before the conversion: not part of what the conversion adds.
     std::string reply = answer;
     const bench::PeakAllocation peak;
-    benchmark::DoNotOptimize(teleservice::hriAnswerJson(reply).data());
+    benchmark::DoNotOptimize(hri::answerJson(reply).data());
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * answer.size()));
     state.counters["answer_bytes"] = static_cast<double>(answer.size());
     state.counters["json_bytes"] = static_cast<double>(written);
@@ -82,6 +83,15 @@ void parse(benchmark::State& state, const std::string& answer)
     state.counters["peak_bytes"] = static_cast<double>(peak.bytes());
 }
 
+// Shapes whose count of elements or depth is far above what the JSON holds: a million empty care lines
+// (a million nulls), a line nested a million deep. The JSON library's values are not made for them.
+const std::vector<Answer>& degenerate()
+{
+    static const std::vector<Answer> all{{"empty_lines_1M", bench::hriEmptyLines(1000000)},
+                                         {"nested_1M", bench::hriNested(1000000)}};
+    return all;
+}
+
 const bool registered = [] {
     for (const Answer& answer : answers()) {
         const std::string name = std::string("hri/json_text/") + answer.name;
@@ -89,6 +99,12 @@ const bool registered = [] {
         benchmark::RegisterBenchmark((std::string("hri/pugixml_parse/") + answer.name).c_str(), parse, answer.text);
         benchmark::RegisterBenchmark((std::string("hri/library_text/") + answer.name).c_str(), libraryText,
                                      answer.text);
+    }
+    for (const Answer& answer : degenerate()) {
+        const std::string name = std::string("hri/json_text/") + answer.name;
+        benchmark::RegisterBenchmark(name.c_str(), convert, name, answer.text)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((std::string("hri/pugixml_parse/") + answer.name).c_str(), parse, answer.text)
+            ->Unit(benchmark::kMillisecond);
     }
     return true;
 }();

@@ -103,6 +103,29 @@ Row hriAnswer(const std::string& size)
             ratio <= 2 && peak <= 3};
 }
 
+// A figure against a time of its own.
+Row within(const std::string& label, const std::string& measured, double goalNanoseconds)
+{
+    const double value = cpu(measured);
+    return Row{label, timeText(value), "", "", "≤ " + timeText(goalNanoseconds), value <= goalNanoseconds};
+}
+
+Row hriShape(const std::string& shape, const std::string& label)
+{
+    const std::string json = "hri/json_text/" + shape;
+    const double converted = cpu(json);
+    const double parsed = cpu("hri/pugixml_parse/" + shape);
+    const double answerBytes = noted(json, "answer_bytes");
+    const double peak = noted(json, "peak_bytes") / answerBytes;
+    const double ratio = converted / parsed;
+    return {fmt::format("HRI answer → JSON text, {} ({:.1f} MB)", label, answerBytes / (1024 * 1024)),
+            timeText(converted),
+            "pugixml parse " + timeText(parsed),
+            fmt::format("{:.2f}× the parse; peak memory {:.1f}× the answer", ratio, peak),
+            "≤ 2× ; ≤ 3×",
+            ratio <= 2 && peak <= 3};
+}
+
 std::vector<Row> rows()
 {
     std::vector<std::optional<Row>> all;
@@ -124,14 +147,16 @@ std::vector<Row> rows()
     for (const std::string size : {"10KB", "1MB"})
         all.push_back(rowOf({"hri/json_text/" + size, "hri/pugixml_parse/" + size, "hri/library_text/" + size},
                             [&] { return hriAnswer(size); }));
+    for (const auto& [shape, label] : {std::pair<std::string, std::string>{"empty_lines_1M", "a million empty care lines"},
+                                       {"nested_1M", "a line nested a million deep"}})
+        all.push_back(rowOf({"hri/json_text/" + shape, "hri/pugixml_parse/" + shape},
+                            [&] { return hriShape(shape, label); }));
+    all.push_back(rowOf({"command10/host_prefixes_200k"}, [] {
+        return within("command 10, one host element declaring 200,000 prefixes over as many children",
+                      "command10/host_prefixes_200k", 3e9);
+    }));
     all.push_back(rowOf({"startup/first_call"}, [] {
-        const double first = cpu("startup/first_call");
-        return Row{"first call (start-up), card library's initialisation excluded",
-                   timeText(first),
-                   "",
-                   "",
-                   "≤ 50 ms",
-                   first <= 5e7};
+        return within("first call (start-up), card library's initialisation excluded", "startup/first_call", 5e7);
     }));
     all.push_back(rowOf({"log_line", "log_line/open_write_close", "log_line/host_call"}, [] {
         Row row = ratio("one log line within a host call", "log_line", "opened, written and closed for the line ",

@@ -3,6 +3,7 @@
 #include "core/plugin_exception.h"
 #include "core/process.h"
 #include "utils/encoding.h"
+#include "utils/json/nesting.h"
 
 #include <fmt/format.h>
 #include <json/reader.h>
@@ -65,6 +66,15 @@ Json::StreamWriter& jsonWriter()
     return *writer;
 }
 
+// The library would throw its own English text past its depth: the host reads where its text is wrong.
+void checkNesting(const std::string& text)
+{
+    if (const auto place = utils::json::tooDeepNesting(text))
+        throw PluginException(fmt::format("JSON invalide (ligne {}, colonne {}) : plus de {} niveaux d'imbrication",
+                                          place->line, place->column, utils::json::kMaxNesting),
+                              -1);
+}
+
 } // namespace
 
 void captureInitBlock(void* parameters)
@@ -95,6 +105,7 @@ std::string readTextUtf8(const PaParams& params, int n) { return utils::utf16ToU
 utils::json::JsonValue readJson(const PaParams& params, int n)
 {
     const std::string text = readTextUtf8(params, n);
+    checkNesting(text);
     Json::Value value;
     std::string errors;
     jsonReader().parse(text.data(), text.data() + text.size(), &value, &errors);
@@ -104,6 +115,7 @@ utils::json::JsonValue readJson(const PaParams& params, int n)
 utils::json::JsonValue readWholeJson(const PaParams& params, int n)
 {
     const std::string text = readTextUtf8(params, n);
+    checkNesting(text);
     Json::Value value;
     std::string errors;
     if (!text.empty() && !wholeJsonReader().parse(text.data(), text.data() + text.size(), &value, &errors))

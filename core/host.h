@@ -19,10 +19,12 @@ void captureInitBlock(void* parameters);
 std::int32_t readInteger(const PaParams& params, int n);
 std::u16string readText(const PaParams& params, int n);
 std::string readTextUtf8(const PaParams& params, int n);
-// Parsed leniently: invalid JSON gives what was read before the error, the empty text a null value.
+// Parsed leniently: invalid JSON gives what was read before the error, the empty text a null value. Nesting
+// deeper than utils::json::kMaxNesting throws PluginException (code -1) "JSON invalide (ligne L, colonne C) :
+// plus de 512 niveaux d'imbrication".
 utils::json::JsonValue readJson(const PaParams& params, int n);
 // Parsed as a whole: PluginException (code -1) "JSON invalide (ligne L, colonne C) : ..." when the text is
-// not one JSON value with nothing after it; the empty text gives a null value.
+// not one JSON value with nothing after it or nests too deep (as readJson); the empty text gives a null value.
 utils::json::JsonValue readWholeJson(const PaParams& params, int n);
 
 void answerText(const PaParams& params, std::u16string_view text);

@@ -1,11 +1,14 @@
 // The insurer's HRI answer converted to the host's JSON text, compared with the JSON library's writing of
 // the same answer (tests/support/hri_reference.h): the input's bytes as the answer, then an answer the
-// input's bytes choose piece by piece, so that the fuzzer reaches deep into the rules. A difference in the
-// text or in the failure ends the run.
+// input's bytes choose piece by piece, so that the fuzzer reaches deep into the rules. An answer the strict
+// XML reader refuses must be one libxml2 refuses too (or one refused on purpose), and one it reads, one
+// libxml2 reads. A difference in the text, in the failure or in the verdict ends the run.
 #include "fuzz/target.h"
 
-#include "teleservice/hri_converter.h"
+#include "hri/answer_json.h"
 #include "tests/support/hri_reference.h"
+#include "tests/support/xml_oracle.h"
+#include "xml/reader.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -30,28 +33,27 @@ private:
     std::size_t at_ = 0;
 };
 
-// A text of a few of the input's bytes, any byte allowed but the markup's own.
+// A text of a few of the input's bytes: mostly characters (a byte above ASCII as the character of that
+// value, a control as a reference to a character), now and then the byte itself, which may be no UTF-8 or
+// a control XML forbids.
 std::string text(Choices& choices)
 {
     std::string out;
     for (unsigned length = choices.below(6); length > 0; --length) {
-        const char byte = static_cast<char>(choices.next());
-        switch (byte) {
-        case '<':
+        const unsigned byte = choices.next();
+        const bool raw = choices.below(32) == 0;
+        if (byte == '<')
             out += "&lt;";
-            break;
-        case '&':
+        else if (byte == '&')
             out += "&amp;";
-            break;
-        case '"':
+        else if (byte == '"')
             out += "&quot;";
-            break;
-        case '\0':
-            out += "&#1;";
-            break;
-        default:
-            out += byte;
-        }
+        else if (raw || (byte >= 0x20 && byte < 0x80) || byte == '\t' || byte == '\n' || byte == '\r')
+            out += static_cast<char>(byte);
+        else if (byte < 0x20)
+            out += "&#" + std::to_string(byte + 0x20) + ";";
+        else
+            out += {static_cast<char>(0xC0 | (byte >> 6)), static_cast<char>(0x80 | (byte & 0x3F))};
     }
     return out;
 }
@@ -186,36 +188,46 @@ std::string outcome(const Convert& convert)
 {
     try {
         return convert();
+    } catch (const xml::NotWellFormed&) {
+        throw;
     } catch (const std::exception& e) {
         return std::string("failure: ") + e.what();
     }
 }
 
-// A document cut short or malformed is refused before any conversion: only the others are compared.
-bool refusedWhole(const std::string& answer, const std::string& ours)
+[[noreturn]] void stop(const char* what, const std::string& answer, const std::string& detail)
 {
-    if (!testing_support::malformedHriAnswer(answer))
-        return false;
-    if (!ours.starts_with("failure: La réponse HRI n'est pas un document XML complet")) {
-        std::fprintf(stderr, "hri_answer: a malformed answer was not refused\nanswer:\n%s\nours:\n%s\n", answer.c_str(),
-                     ours.c_str());
-        std::abort();
+    std::fprintf(stderr, "hri_answer: %s\nanswer:\n%s\n%s\n", what, answer.c_str(), detail.c_str());
+    std::abort();
+}
+
+// The strict reader's verdict against libxml2's.
+void judge(const std::string& answer)
+{
+    try {
+        xml::checkWellFormed(answer);
+    } catch (const xml::NotWellFormed& e) {
+        if (!testing_support::refusalAgrees(answer))
+            stop("a document libxml2 reads was refused", answer, e.what());
+        return;
     }
-    return true;
+    if (!testing_support::libxml2WellFormed(answer))
+        stop("a document libxml2 refuses was read", answer, "");
 }
 
 void compare(const std::string& answer)
 {
+    judge(answer);
     std::string reply = answer;
-    const std::string ours = outcome([&] { return teleservice::hriAnswerJson(reply); });
-    if (refusedWhole(answer, ours))
-        return;
-    const std::string library = outcome([&] { return testing_support::referenceHriJson(answer); });
-    if (ours != library) {
-        std::fprintf(stderr, "hri_answer: the texts differ\nanswer:\n%s\nours:\n%s\nthe library's:\n%s\n",
-                     answer.c_str(), ours.c_str(), library.c_str());
-        std::abort();
+    std::string ours;
+    try {
+        ours = outcome([&] { return hri::answerJson(reply); });
+    } catch (const xml::NotWellFormed&) {
+        return; // judged above
     }
+    const std::string library = outcome([&] { return testing_support::referenceHriJson(answer); });
+    if (ours != library)
+        stop("the texts differ", answer, "ours:\n" + ours + "\nthe library's:\n" + library);
 }
 
 } // namespace

@@ -1,11 +1,14 @@
 // An insurer's answer off the wire (status line, headers, a body whole, chunked, cut short or gzip), read by
 // libcurl as the client reads it, into the client's bounded texts, then judged as the client judges a
-// finished transfer. libcurl reaches a listening socket of this process (an abstract Unix socket: no
+// finished transfer, and a body it keeps as commands 5 and 15 judge it: refused unless well-formed XML in
+// UTF-8, a refusal libxml2 must share (bytes that are no UTF-8 among the seeds). libcurl reaches a listening socket of this process (an abstract Unix socket: no
 // network, no file); once it is connected, the answer and the end of the stream are written on the
 // accepted side before libcurl sends its request, so no thread is needed.
 #include "fuzz/target.h"
 
 #include "core/plugin_exception.h"
+#include "teleservice/answer_check.h"
+#include "tests/support/xml_oracle.h"
 #include "transport/bounded_text.h"
 #include "transport/received_answer.h"
 
@@ -15,6 +18,8 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <span>
 #include <stdexcept>
@@ -124,6 +129,18 @@ KAVO_FUZZ_TARGET("http_answer")(const std::uint8_t* data, std::size_t size)
         (void)transport::finishAnswer(result, headers, body, kInflatedLimit);
     } catch (const PluginException&) {
         // An empty, cut short or oversized answer: the command's error.
+        return 0;
+    }
+    bool refused = false;
+    try {
+        teleservice::checkAnswer(body.text);
+    } catch (const PluginException&) {
+        refused = true;
+    }
+    if (refused ? !testing_support::refusalAgrees(body.text) : !testing_support::libxml2WellFormed(body.text)) {
+        std::fprintf(stderr, "http_answer: the answer was %s, libxml2 says otherwise\n%s\n",
+                     refused ? "refused" : "accepted", body.text.c_str());
+        std::abort();
     }
     return 0;
 }

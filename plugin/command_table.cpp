@@ -9,7 +9,6 @@
 #include "sc/commands.h"
 #include "serial/commands.h"
 #include "teleservice/commands.h"
-#include "transport/commands.h"
 
 #include <array>
 

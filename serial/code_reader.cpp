@@ -41,10 +41,6 @@ ScannedCode readCode(const ReadByte& read, ReadTimes times, const MonotonicClock
 
     const auto first = clock();
     for (;;) {
-        if (code.bytes.size() >= limits.length) {
-            code.cut = Cut::Length;
-            return code;
-        }
         const milliseconds left = limits.time - since(clock, first);
         if (left <= milliseconds(0)) {
             code.cut = Cut::Time;
@@ -56,6 +52,11 @@ ScannedCode readCode(const ReadByte& read, ReadTimes times, const MonotonicClock
             // A silence shorter than the gap does not end a code: the time did.
             if (result == platform::SerialRead::Nothing && slice < gap)
                 code.cut = Cut::Time;
+            return code;
+        }
+        // A code of exactly the longest length is whole: only a byte beyond it cuts the code.
+        if (code.bytes.size() >= limits.length) {
+            code.cut = Cut::Length;
             return code;
         }
         code.bytes += static_cast<char>(byte);

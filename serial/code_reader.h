@@ -34,7 +34,8 @@ struct ScannedCode {
     Cut cut = Cut::None;
 };
 
-// One code. A failed read ends it with what was read before it. Negative times count as zero.
+// One code. A failed read ends it with what was read before it. Negative times count as zero. A code
+// longer than the limit is cut to it (the byte past it is dropped).
 ScannedCode readCode(const ReadByte& read, ReadTimes times,
                      const MonotonicClock& clock = std::chrono::steady_clock::now, CodeLimits limits = {});
 

@@ -5,3 +5,4 @@
 
 void LibKavo_ExecuteTeleservice(PaParams params); // 5
 void LibKavo_BuildSoap(PaParams params);          // 11
+void LibKavo_SendSoap(PaParams params);           // 15

@@ -60,5 +60,7 @@ std::span<const Service> services();
 
 // The row of that type text, none when no service has it.
 const Service* findService(std::string_view type);
+// The row of that WS-Addressing action, none when no service has it.
+const Service* findServiceByAction(std::string_view action);
 
 } // namespace teleservice

@@ -5,7 +5,6 @@
 
 #include "teleservice/answer_converters.h"
 #include "teleservice/bodies.h"
-#include "teleservice/hri_converter.h"
 #include "teleservice/namespaces.h"
 
 #include <array>
@@ -45,7 +44,7 @@ constexpr std::array<Service, 9> kServices = {{
     {"IMT", "urn:MT:3.0.0:LireMT", FullWithoutCertificateDate, kCommon, kImt, appendLireMT, nullptr, answerAsReceived},
     {"ALD", "urn:ald:1.0.0:lister", Full, kCommon, kAld, appendListerAld, nullptr, answerAsReceived},
     {"HRI", "urn:HR:1.1.0:ConsulterHistorique", Full, kCommon, kHri, appendConsulterHistorique, nullptr,
-     hriAnswerJson},
+     answerAsHriJson},
     {"AAT1", "urn:aat:4.1.0:GetVersionsReferentiel", None, kCommon, kAat, appendVersionsReferentielRequest, nullptr,
      answerAsReceived},
     {"AAT2", "urn:aat:4.1.0:GetListeMotifs", None, kCommon, kAat, appendListeMotifsRequest, nullptr, answerAsReceived},
@@ -65,6 +64,14 @@ const Service* findService(std::string_view type)
 {
     for (const Service& service : kServices)
         if (service.type == type)
+            return &service;
+    return nullptr;
+}
+
+const Service* findServiceByAction(std::string_view action)
+{
+    for (const Service& service : kServices)
+        if (action == service.action)
             return &service;
     return nullptr;
 }

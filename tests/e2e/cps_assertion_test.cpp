@@ -353,6 +353,30 @@ TEST_F(CardAssertion, HostileTemplatesAreSigned)
     }
 }
 
+// One host element declaring 200,000 prefixes over as many children, each using one: the merge and the
+// canonical form look each prefix up at once (they once compared it with every declaration open), and the
+// assertion comes signed (the plug-in verified its signature before answering). xmlsec1 is not asked: its
+// canonical form compares each prefix with every one open, and takes minutes over these.
+TEST_F(CardAssertion, HostElementWithManyPrefixesIsSigned)
+{
+    constexpr int kPrefixes = 200000;
+    std::string declarations;
+    std::string children;
+    for (int i = 0; i < kPrefixes; ++i) {
+        declarations += " xmlns:p" + std::to_string(i) + "=\"urn:u" + std::to_string(i) + "\"";
+        children += "<p" + std::to_string(i) + ":c/>";
+    }
+    const std::string answer = answerWithCode(call(10, "<Assertion><Notes" + declarations + ">" + children +
+                                                           "</Notes></Assertion>"));
+    pugi::xml_document document;
+    ASSERT_TRUE(document.load_string(answer.c_str())) << answer.substr(0, 200);
+    const pugi::xml_node notes = document.document_element().child("Notes");
+    EXPECT_EQ(std::distance(notes.children().begin(), notes.children().end()), kPrefixes);
+    EXPECT_STREQ(notes.last_child().name(), ("p" + std::to_string(kPrefixes - 1) + ":c").c_str());
+    EXPECT_STREQ(notes.last_child().previous_sibling().name(), ("p" + std::to_string(kPrefixes - 2) + ":c").c_str());
+    EXPECT_TRUE(document.document_element().child("Signature").child("SignatureValue"));
+}
+
 TEST_F(CardAssertion, ManySpecialtyMarkersAreEachReplaced)
 {
     const std::string answer = answerWithCode(call(14, manySpecialtyMarkers(), ""));

@@ -14,7 +14,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <ctime>
+#include <fstream>
+#include <optional>
 #include <regex>
 
 namespace {
@@ -122,8 +126,41 @@ TEST_F(ExecuteTeleservice, HriReplyCutShortIsAnError)
     const auto cut = whole.find("<ns3:ContexteMA>", whole.find("<ns3:ContexteMA>") + 1) + 100;
     const HostResult result = execute(input("hri"), "cut=" + std::to_string(cut));
     const std::string answer = result.answer(2).value_or("(no answer)");
-    EXPECT_TRUE(answer.starts_with(R"(err:{"message":"La réponse HRI n'est pas un document XML complet ()")) << answer;
+    EXPECT_TRUE(answer.starts_with(R"(err:{"message":"La réponse du web service n'est pas un document XML complet ()"))
+        << answer;
 }
+
+struct RefusedCase {
+    const char* name;
+    const char* service; // the input of tests/data/teleservice
+    const char* answer;  // the insurer's answer file
+    const char* error;
+};
+
+class RefusedAnswer : public ExecuteTeleservice, public ::testing::WithParamInterface<RefusedCase> {};
+
+// An answer that is not well-formed XML in UTF-8 was passed on changed (a byte that is no UTF-8 read as
+// another character, a text cut at "&#0;"): it is refused, whatever the service, naming the byte.
+TEST_P(RefusedAnswer, NamesWhereItIsWrong)
+{
+    const HostResult result = execute(input(GetParam().service), std::string("answer=") + GetParam().answer);
+    EXPECT_EQ(result.answer(2), errorText(GetParam().error));
+    EXPECT_EQ(count(session_.log(), std::string("ERROR: ") + GetParam().error), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, RefusedAnswer,
+    ::testing::Values(
+        RefusedCase{"hri_latin1", "hri", "broken/latin1",
+                    "La réponse du web service n'est pas de l'UTF-8 valide (0xE9 à l'octet 467) : elle est refusée."},
+        RefusedCase{"hri_cut_sequence", "hri", "broken/cut_sequence",
+                    "La réponse du web service n'est pas de l'UTF-8 valide (0xC3 à l'octet 465) : elle est refusée."},
+        RefusedCase{"hri_nul_reference", "hri", "broken/nul_reference",
+                    "La réponse du web service n'est pas un document XML bien formé (référence au caractère U+0000, "
+                    "interdit en XML, à l'octet 465) : elle est refusée."},
+        RefusedCase{"imt_latin1", "imt", "broken/latin1",
+                    "La réponse du web service n'est pas de l'UTF-8 valide (0xE9 à l'octet 467) : elle est refusée."}),
+    caseName);
 
 TEST_F(ExecuteTeleservice, PlainHttpUrlIsRefused)
 {
@@ -177,35 +214,100 @@ TEST_F(ExecuteTeleservice, DumpsTheExchangeInTheServicesFolder)
     EXPECT_NE(readFile(logFolder() / "IMT" / names[1]).find("urn:MT:3.0.0:LireMT"), std::string::npos);
 }
 
-// The dump folder belongs to command 5's request: a command 15 after it writes no dump file, neither in
-// the service's folder nor anywhere else in the log folder.
-TEST_F(ExecuteTeleservice, ALaterCommand15WritesNoDumpFile)
+// A SOAP envelope as a host prepares it for command 15, with a WS-Addressing action and no assertion (the
+// insurer answers it with a SOAP fault, an answer as good as any here).
+std::string preparedRequest(const std::string& action)
+{
+    return R"(<soap:Envelope xmlns:soap="http://www.w3.org/2003/05/soap-envelope" )"
+           R"(xmlns:add="http://www.w3.org/2005/08/addressing"><soap:Header><add:Action>)" +
+           action + "</add:Action></soap:Header><soap:Body/></soap:Envelope>";
+}
+
+// The names of a folder's files, sorted.
+std::vector<std::string> filesOf(const std::filesystem::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Command 15 dumps its exchange as command 5 does (the request, the answer, and the warning of an answer
+// whose gzip does not inflate), in the folder of the service whose action its request carries; a request no
+// service has goes to a folder of its own. A command 5 before it changes nothing to that.
+TEST_F(ExecuteTeleservice, Command15DumpsInTheFolderOfItsService)
 {
     const std::string url = cardInsurer().lpsUrl("tag=" + marker_);
-    const HostResult result =
-        session_.run({call(kSetCode, "", card_.card().pin()), call(kSetParameter, "URL", url),
-                      call(kExecuteTeleservice, input("imt")), call(kSendSoap, "<commande15/>", "{}")});
-    ASSERT_EQ(result.answer(2), answerFile("imt"));
-    ASSERT_EQ(result.json(3)["status"], "ok") << result.answer(3).value_or("(no answer)");
-    ASSERT_EQ(cardInsurer().received(marker_).size(), 2u);
+    const std::string corrupt = cardInsurer().lpsUrl("tag=" + marker_ + "&encoding=corrupt-gzip");
+    const HostResult result = session_.run(
+        {call(kSetCode, "", card_.card().pin()), call(kSetParameter, "URL", url), call(kExecuteTeleservice, input("ald")),
+         call(kSetParameter, "URL", corrupt), call(kSendSoap, preparedRequest("urn:MT:3.0.0:LireMT"), "{}"),
+         call(kSendSoap, "<commande15/>", "{}")});
+    ASSERT_EQ(result.answer(2), answerFile("ald"));
+    ASSERT_EQ(cardInsurer().received(marker_).size(), 3u);
 
-    std::vector<std::string> top;
-    for (const auto& entry : std::filesystem::directory_iterator(logFolder()))
-        top.push_back(entry.path().filename().string());
-    std::sort(top.begin(), top.end());
-    EXPECT_EQ(top, (std::vector<std::string>{"IMT", "logKavoPlug.log"}));
-    std::vector<std::string> dumps;
-    for (const auto& entry : std::filesystem::directory_iterator(logFolder() / "IMT"))
-        dumps.push_back(readFile(entry.path()));
-    ASSERT_EQ(dumps.size(), 2u);
-    for (const std::string& dump : dumps)
-        EXPECT_EQ(dump.find("<commande15/>"), std::string::npos) << "command 15's exchange in the service's folder";
-    const auto lines = session_.log();
-    const std::regex written("INFO : Write file: .*_request\\.xml");
-    EXPECT_EQ(
-        std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return std::regex_match(l, written); }),
-        1);
+    EXPECT_EQ(filesOf(logFolder()), (std::vector<std::string>{"ALD", "IMT", "SendSoap", "logKavoPlug.log"}));
+    for (const auto& [folder, request] :
+         {std::pair{"IMT", std::string("urn:MT:3.0.0:LireMT")}, std::pair{"SendSoap", std::string("<commande15/>")}}) {
+        const std::vector<std::string> names = filesOf(logFolder() / folder);
+        ASSERT_EQ(names.size(), 3u) << folder;
+        EXPECT_TRUE(names[0].starts_with("curl_") && names[0].ends_with("_answer.xml")) << names[0];
+        EXPECT_TRUE(names[1].ends_with("_request.xml")) << names[1];
+        EXPECT_TRUE(names[2].ends_with("_warning.txt")) << names[2];
+        EXPECT_NE(readFile(logFolder() / folder / names[1]).find(request), std::string::npos) << folder;
+        EXPECT_EQ(readFile(logFolder() / folder / names[2]),
+                  "Exception during zlib decompression: (-3) incorrect header check\n");
+    }
+    EXPECT_EQ(filesOf(logFolder() / "ALD").size(), 2u) << "command 5's request and answer";
 }
+
+struct RetentionCase {
+    const char* name;
+    std::optional<std::string> days; // "dump_RetentionDays", unset when none
+    bool oldKept;
+};
+
+class DumpFileRetention : public ExecuteTeleservice, public ::testing::WithParamInterface<RetentionCase> {};
+
+// Dump files hold patients' data: a request's dump files replace none of the folder's, but those of
+// exchanges older than the days kept are removed then, and nothing else.
+TEST_P(DumpFileRetention, RemovesTheFoldersOldDumpFiles)
+{
+    const auto folder = logFolder() / "IMT";
+    std::filesystem::create_directories(folder);
+    const std::time_t before = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now() - std::chrono::days(89));
+    std::tm utc{};
+    gmtime_r(&before, &utc);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H_%M_%SZ", &utc);
+    const std::string recent = "curl_" + std::string(stamp) + "_answer.xml";
+    for (const std::string& name : {std::string("curl_2020-01-01T00_00_00Z_answer.xml"),
+                                    std::string("curl_2020-01-01T00_00_00Z_request.xml"), recent,
+                                    std::string("notes.txt")})
+        std::ofstream(folder / name) << "<x/>\n";
+    std::vector<std::string> lines;
+    if (GetParam().days)
+        lines.push_back(call(kSetParameter, "dump_RetentionDays", *GetParam().days));
+    lines.push_back(call(kSetCode, "", card_.card().pin()));
+    lines.push_back(call(kSetParameter, "URL", cardInsurer().lpsUrl("tag=" + marker_)));
+    lines.push_back(call(kExecuteTeleservice, input("imt")));
+    const HostResult result = session_.run(lines);
+    ASSERT_EQ(result.answers.back(), answerFile("imt"));
+
+    const std::vector<std::string> names = filesOf(folder);
+    EXPECT_EQ(std::count(names.begin(), names.end(), "curl_2020-01-01T00_00_00Z_answer.xml"), GetParam().oldKept);
+    EXPECT_EQ(std::count(names.begin(), names.end(), "curl_2020-01-01T00_00_00Z_request.xml"), GetParam().oldKept);
+    EXPECT_EQ(std::count(names.begin(), names.end(), recent), 1);
+    EXPECT_EQ(std::count(names.begin(), names.end(), "notes.txt"), 1);
+    EXPECT_EQ(names.size(), GetParam().oldKept ? 6u : 4u) << "and the exchange's request and answer";
+}
+
+INSTANTIATE_TEST_SUITE_P(Days, DumpFileRetention,
+                         ::testing::Values(RetentionCase{"ninety_by_default", std::nullopt, false},
+                                           RetentionCase{"zero_keeps_them", "0", true},
+                                           RetentionCase{"ten_years", "3650", true}),
+                         caseName);
 
 TEST_F(ExecuteTeleservice, TheCodeNeverLeavesThePlugin)
 {

@@ -139,15 +139,31 @@ INSTANTIATE_TEST_SUITE_P(Answers, SendSoapAnswer,
                                            AnswerCase{"other_service", "answer=imt", "imt", "200"}),
                          caseName);
 
-// Without command 5 no dump folder is named: a request writes no dump file, even for a broken answer.
-TEST_F(SendSoap, WritesNoDumpFileBeforeAnyTeleservice)
+// Without any command 5 before it, command 15 dumps its exchange in the folder of its request's service,
+// the warning of an answer that says gzip and is not included.
+TEST_F(SendSoap, DumpsInTheFolderOfItsRequestsService)
 {
     send(url("encoding=corrupt-gzip"));
-    const auto logFolder = session_.profile().logPath().parent_path();
-    std::vector<std::string> entries;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(logFolder))
-        entries.push_back(entry.path().filename().string());
-    EXPECT_EQ(entries, std::vector<std::string>{"logKavoPlug.log"});
+    const auto folder = session_.profile().logPath().parent_path() / "HRI";
+    std::vector<std::string> suffixes;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_TRUE(name.starts_with("curl_")) << name;
+        suffixes.push_back(name.substr(name.rfind('_')));
+    }
+    std::sort(suffixes.begin(), suffixes.end());
+    EXPECT_EQ(suffixes, (std::vector<std::string>{"_answer.xml", "_request.xml", "_warning.txt"}));
+}
+
+// An answer that is not well-formed XML in UTF-8 is refused, naming the byte, as command 5 refuses it: the
+// JSON library would otherwise write its bytes as other characters.
+TEST_F(SendSoap, AnswerThatIsNoUtf8IsRefused)
+{
+    EXPECT_EQ(last(send(url("answer=broken/latin1"))),
+              errorText("La réponse du web service n'est pas de l'UTF-8 valide (0xE9 à l'octet 467) : elle est refusée."));
+    EXPECT_EQ(last(send(url("answer=broken/nul_reference"))),
+              errorText("La réponse du web service n'est pas un document XML bien formé (référence au caractère "
+                        "U+0000, interdit en XML, à l'octet 465) : elle est refusée."));
 }
 
 TEST_F(SendSoap, EmptyBodyFails)
@@ -260,6 +276,8 @@ TEST_F(SendSoap, LogsEveryOptionAndTheExchange)
         matchesExpectedFile(exchangeLines(lines), "send_soap_log.txt",
                             standardMasks({{"address", std::regex(R"(https://127\.0\.0\.1:\d+/lps\?tag=[\w-]+)")},
                                            {"bundle", std::regex(R"(/\S*/kavo-bundle-[^/\s]+)")},
+                                           {"profile", std::regex(R"(/\S*/kavo-profile-[^/\s]+)")},
+                                           {"stamp", std::regex(R"(curl_\d{4}-\d{2}-\d{2}T\d{2}_\d{2}_\d{2}Z)")},
                                            {"pointer", std::regex("0x[0-9a-f]{2,}")},
                                            {"version", std::regex("libcurl version: (.*)")}})));
     // libcurl's trace shows the request; the answer's headers and body follow their lines.

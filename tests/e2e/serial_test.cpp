@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <json/writer.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <functional>
 #include <future>
@@ -101,15 +102,31 @@ TEST_F(SerialScanner, ASilenceLongerThanTheGapEndsTheCode)
     EXPECT_EQ(compact(result.json(0)), R"({"raw":"FIRST","status":"ok","type":"unknown"})");
 }
 
-TEST_F(SerialScanner, ACodeCutAtItsLongestSaysSo)
+struct LongCodeCase {
+    const char* name;
+    std::size_t sent; // bytes the scanner sends, then falls silent
+    bool cut;
+};
+
+class LongCode : public SerialScanner, public ::testing::WithParamInterface<LongCodeCase> {};
+
+// 65,536 bytes is the longest whole code: only a longer one is cut to it, and says so.
+TEST_P(LongCode, IsCutOnlyPastTheLongest)
 {
-    const HostResult result = readCode([](PseudoTerminal& line) { line.send(std::string(65536 + 100, 'x')); });
+    const std::size_t sent = GetParam().sent;
+    const HostResult result = readCode([&](PseudoTerminal& line) { line.send(std::string(sent, 'x')); });
     const Json::Value answer = result.json(0);
-    EXPECT_EQ(answer["status"], "warn");
-    EXPECT_EQ(answer["message"], "Code tronqué après 65536 octets");
-    EXPECT_EQ(answer["raw"].asString(), std::string(65536, 'x'));
-    EXPECT_EQ(count(session.log(), "WARN : Code tronqué après 65536 octets"), 1u);
+    EXPECT_EQ(answer["raw"].asString(), std::string(std::min<std::size_t>(sent, 65536), 'x'));
+    EXPECT_EQ(answer["status"], GetParam().cut ? "warn" : "ok");
+    EXPECT_EQ(answer["message"], GetParam().cut ? Json::Value("Code tronqué après 65536 octets") : Json::Value());
+    EXPECT_EQ(count(session.log(), "WARN : Code tronqué après 65536 octets"), GetParam().cut ? 1u : 0u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Codes, LongCode,
+                         ::testing::Values(LongCodeCase{"exactly_the_longest", 65536, false},
+                                           LongCodeCase{"one_byte_longer", 65537, true},
+                                           LongCodeCase{"far_longer", 65536 + 100, true}),
+                         caseName);
 
 // One byte every 80 ms with a gap of 250 ms: the line never falls silent.
 TEST_F(SerialScanner, AScannerThatNeverFallsSilentIsCutAfterTenSeconds)

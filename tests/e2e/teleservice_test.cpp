@@ -141,6 +141,20 @@ TEST_F(CardRequest, IsLoggedWithoutTheRequest)
         EXPECT_EQ(message.find("soap:Envelope"), std::string::npos) << message;
 }
 
+// JSON nested past the limit, which the JSON library refuses with an English text of its own, is answered
+// as any other JSON error, where it is: the teleservice's input (commands 5 and 11) and command 15's options,
+// before anything is signed or sent.
+TEST_F(CardRequest, JsonNestedTooDeepSaysWhere)
+{
+    const std::string deep = R"({"Extras": )" + std::string(2000, '[') + std::string(2000, ']') + "}";
+    const auto result = session_.run({storePin(), call(5, deep), call(11, deep), call(15, "<x/>", deep)});
+    const std::string message = errorText("JSON invalide (ligne 1, colonne 523) : plus de 512 niveaux d'imbrication");
+    EXPECT_EQ(result.answer(1), message);
+    EXPECT_EQ(result.answer(2), message);
+    EXPECT_EQ(result.answer(3), message);
+    EXPECT_EQ(count(session_.log(), "INFO : Envoi du SOAP"), 0u);
+}
+
 // The selection text, compared byte for byte, fails before anything touches the card.
 TEST(TeleserviceSelection, UnknownEmptyOrMissingTypesAnswerTheirMessage)
 {

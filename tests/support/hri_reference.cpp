@@ -4,8 +4,6 @@
 
 #include "tests/support/hri_reference.h"
 
-#include "teleservice/xml_path.h"
-
 #include <json/value.h>
 #include <json/writer.h>
 #include <pugixml.hpp>
@@ -14,16 +12,47 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace testing_support {
 
 namespace {
 
-using teleservice::childNamed;
-using teleservice::findPath;
-using teleservice::hasPath;
-using teleservice::textOf;
+// The conversion's path rule: names as written, prefixes included; each step goes to the first child
+// element of that name; a missing one fails with the path asked for.
+pugi::xml_node childNamed(pugi::xml_node element, std::string_view name)
+{
+    for (const pugi::xml_node child : element.children()) {
+        if (child.type() == pugi::node_element && name == child.name())
+            return child;
+    }
+    return {};
+}
+
+pugi::xml_node follow(pugi::xml_node element, std::string_view path)
+{
+    while (element) {
+        const auto slash = path.find('/');
+        element = childNamed(element, path.substr(0, slash));
+        if (slash == std::string_view::npos)
+            break;
+        path.remove_prefix(slash + 1);
+    }
+    return element;
+}
+
+pugi::xml_node findPath(pugi::xml_node element, std::string_view path)
+{
+    const pugi::xml_node found = follow(element, path);
+    if (!found)
+        throw std::runtime_error("Paramètre XML : Valeur " + std::string(path) + " manquante ou non trouve.");
+    return found;
+}
+
+bool hasPath(pugi::xml_node element, std::string_view path) { return static_cast<bool>(follow(element, path)); }
+
+std::string textOf(pugi::xml_node element) { return element.text().get(); }
 
 // Every leaf of the result is a JSON text.
 Json::Value text(pugi::xml_node element) { return textOf(element); }
@@ -236,15 +265,6 @@ std::string referenceHriJson(std::string_view answer)
     std::ostringstream out;
     writer->write(convert(document), &out);
     return out.str();
-}
-
-bool malformedHriAnswer(std::string_view answer)
-{
-    std::string bytes(answer);
-    pugi::xml_document document;
-    const pugi::xml_parse_result parsed = document.load_buffer_inplace(
-        bytes.data(), bytes.size(), pugi::parse_default | pugi::parse_embed_pcdata);
-    return !parsed && parsed.status != pugi::status_no_document_element;
 }
 
 } // namespace testing_support

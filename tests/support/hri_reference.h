@@ -10,9 +10,4 @@ namespace testing_support {
 // The text, or the converter's std::runtime_error for a fault or a missing element.
 std::string referenceHriJson(std::string_view answer);
 
-// Whether command 5 refuses the answer before converting it, as a document cut short or malformed: parsed
-// exactly as the plug-in parses it, in place and with the same options (a NUL byte in the answer can make a
-// copy parse differently). The reference has no such rule: it converts what parses.
-bool malformedHriAnswer(std::string_view answer);
-
 } // namespace testing_support

@@ -88,6 +88,15 @@ TEST(Parameters, NothingPastTheDeclaredOnesIsRead)
     EXPECT_EQ(host::readTextUtf8(params, 3), "");
 }
 
+// Objects nested `levels` deep on one line, "{\"a\": " each, the innermost holding 1.
+std::u16string nestedObjects(std::size_t levels)
+{
+    std::u16string text;
+    for (std::size_t i = 0; i < levels; ++i)
+        text += u"{\"a\": ";
+    return text + u"1" + std::u16string(levels, u'}') + u"}";
+}
+
 struct WholeJsonCase {
     const char* name;
     std::u16string text;
@@ -123,8 +132,33 @@ INSTANTIATE_TEST_SUITE_P(
                                     "JSON invalide (ligne 2, colonne 1) : Extra non-whitespace after JSON value."},
                       WholeJsonCase{
                           "white_space_only", u"  ",
-                          "JSON invalide (ligne 1, colonne 3) : Syntax error: value, object or array expected."}),
+                          "JSON invalide (ligne 1, colonne 3) : Syntax error: value, object or array expected."},
+                      WholeJsonCase{"nested_512_levels", std::u16string(512, u'[') + std::u16string(512, u']'), ""},
+                      WholeJsonCase{"nested_513_levels", std::u16string(513, u'[') + std::u16string(513, u']'),
+                                    "JSON invalide (ligne 1, colonne 513) : plus de 512 niveaux d'imbrication"},
+                      // Past the JSON library's own limit, which throws its own English text.
+                      WholeJsonCase{"nested_objects_on_line_2", u"{\r\n" + nestedObjects(2000),
+                                    "JSON invalide (ligne 2, colonne 3067) : plus de 512 niveaux d'imbrication"}),
     caseName);
+
+// Commands whose JSON is read leniently (command 15's options) read what parses, but not nesting past the
+// limit: the library would throw its own English text.
+TEST(LenientJson, NestingPastTheLimitSaysWhere)
+{
+    std::u16string units = std::u16string(600, u'[') + u"1";
+    host::TextValue text{static_cast<std::int32_t>(units.size()), units.data(), 0, 0};
+    void* parameters[] = {&text};
+    const PaParams params{parameters, nullptr, nullptr, 1};
+    try {
+        host::readJson(params, 1);
+        ADD_FAILURE() << "read";
+    } catch (const PluginException& e) {
+        EXPECT_EQ(e.message(), "JSON invalide (ligne 1, colonne 513) : plus de 512 niveaux d'imbrication");
+    }
+    units = u"{\"a\": [1, [2";
+    text = {static_cast<std::int32_t>(units.size()), units.data(), 0, 0};
+    EXPECT_TRUE(host::readJson(params, 1).get()->isObject()) << "what parses is read";
+}
 
 TEST(GuardedMemoryDeathTest, ReadingPastTheEndFaults)
 {

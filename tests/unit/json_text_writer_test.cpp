@@ -24,7 +24,8 @@ std::string libraryText(const Json::Value& value)
 }
 
 // The value handed to the writer as the plug-in hands its data: members in the library's order.
-void write(utils::json::TextWriter& out, const Json::Value& value)
+template <typename Writer>
+void write(Writer& out, const Json::Value& value)
 {
     if (value.isObject()) {
         out.beginObject();
@@ -100,6 +101,22 @@ TEST(JsonQuoted, EscapesEveryByteSequenceAsTheLibrary)
                           << library;
     }
     EXPECT_EQ(different, 0);
+}
+
+// Room made at once holds the text when it fits, and counts it when it does not: written again into the
+// room counted, it is the same text.
+TEST(RoomTextWriter, FitsOrCountsItsText)
+{
+    const Json::Value value = testing_support::parseJson(R"({"a": ["\u00e9t\u00e9", null, {}], "b": "\"q\""})");
+    const std::string text = ourText(value);
+    utils::json::RoomTextWriter small(text.size() - 1);
+    write(small, value);
+    const utils::json::RoomSink::Written cut = std::move(small).finish();
+    EXPECT_FALSE(cut.text.has_value());
+    EXPECT_EQ(cut.size, text.size());
+    utils::json::RoomTextWriter exact(cut.size);
+    write(exact, value);
+    EXPECT_EQ(std::move(exact).finish().text, text);
 }
 
 } // namespace

@@ -1,10 +1,13 @@
+#include "tests/support/case_names.h"
 #include "utils/json/json.h"
+#include "utils/json/nesting.h"
 
 #include <gtest/gtest.h>
 
 #include <json/reader.h>
 
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 namespace {
@@ -118,5 +121,41 @@ TEST(JsonRefs, MutableReferenceWritesThrough)
     (*ref.get())["n"] = 1;
     EXPECT_EQ(value.at_unwrap("a", "n").asString(), "1");
 }
+
+} // namespace
+
+namespace {
+
+struct NestingCase {
+    const char* name;
+    std::string text;
+    std::optional<utils::json::TextPlace> tooDeep; // with a limit of 2 levels
+};
+
+class JsonNesting : public ::testing::TestWithParam<NestingCase> {};
+
+// Only brackets the JSON library reads as brackets count, at the place it would name.
+TEST_P(JsonNesting, FindsTheFirstBracketPastTheLimit)
+{
+    const auto found = utils::json::tooDeepNesting(GetParam().text, 2);
+    ASSERT_EQ(found.has_value(), GetParam().tooDeep.has_value());
+    if (found) {
+        EXPECT_EQ(found->line, GetParam().tooDeep->line);
+        EXPECT_EQ(found->column, GetParam().tooDeep->column);
+    }
+}
+
+using testing_support::PrintTo;
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, JsonNesting,
+    ::testing::Values(NestingCase{"within", R"({"a": [1, 2], "c": {"d": 3}})", std::nullopt},
+                      NestingCase{"array_in_array_in_object", R"({"a": [[1]]})", utils::json::TextPlace{1, 8}},
+                      NestingCase{"brackets_in_strings", R"({"a": "[[[{", "b\"[[": ["]]]"]})", std::nullopt},
+                      NestingCase{"brackets_in_comments", "{// [[[\n\"a\": /* {{{ */ [1]}", std::nullopt},
+                      NestingCase{"after_a_comment_line", "[// x\r\n[\r\n [", utils::json::TextPlace{3, 2}},
+                      NestingCase{"closed_then_opened_again", "[[]] [[[", utils::json::TextPlace{1, 8}},
+                      NestingCase{"stray_closing_brackets", "]]]][[[", utils::json::TextPlace{1, 7}}),
+    testing_support::caseName);
 
 } // namespace

@@ -159,9 +159,19 @@ TEST(ReadCode, ACodeEndedBySilenceOrFailureIsWhole)
     EXPECT_EQ(silent.scan(kTimes).cut, serial::Cut::None);
     SimulatedLine failed(burst(10ms, "AB") + std::vector<Arrival>{{20ms, {}}});
     EXPECT_EQ(failed.scan(kTimes).cut, serial::Cut::None);
+}
+
+// The limit is the longest whole code: a code of exactly that length is whole, one byte more is cut.
+TEST(ReadCode, OnlyACodeLongerThanTheLimitIsCut)
+{
     SimulatedLine exact(burst(10ms, "ABCD"));
-    EXPECT_EQ(exact.scan(kTimes, {.length = 4, .time = 1h}).cut, serial::Cut::Length)
-        << "the longest code is taken as cut: the line was not heard to fall silent";
+    const serial::ScannedCode whole = exact.scan(kTimes, {.length = 4, .time = 1h});
+    EXPECT_EQ(whole.bytes, "ABCD");
+    EXPECT_EQ(whole.cut, serial::Cut::None);
+    SimulatedLine longer(burst(10ms, "ABCDE"));
+    const serial::ScannedCode cut = longer.scan(kTimes, {.length = 4, .time = 1h});
+    EXPECT_EQ(cut.bytes, "ABCD");
+    EXPECT_EQ(cut.cut, serial::Cut::Length);
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <utility>
 
 namespace utils::json {
@@ -22,11 +24,17 @@ constexpr auto kEscaped = [] {
 // A line feed and as many tabs as a line may need, to add them in one piece.
 constexpr std::string_view kIndents = "\n\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t";
 
-// Where the escaped text goes: a text, or the writer's own.
-struct StringSink {
+// Where appendQuoted writes: the end of a text.
+struct AppendSink {
     std::string& text;
     void put(const char* bytes, std::size_t count) { text.append(bytes, count); }
     void put(char byte) { text += byte; }
+    void putQuoted(std::string_view plain)
+    {
+        text += '"';
+        text.append(plain);
+        text += '"';
+    }
 };
 
 template <typename Sink>
@@ -123,16 +131,44 @@ void appendEscaped(Sink& out, std::string_view text)
     }
 }
 
+// Whether any of the eight bytes is one the library escapes or reads as UTF-8: below 0x20, '"', '\\' or
+// above 0x7F (for a clear high bit, "below 0x20" and "equal" are the usual tests for a zero byte).
+bool anyEscaped(std::uint64_t word)
+{
+    constexpr std::uint64_t kOnes = 0x0101010101010101;
+    constexpr std::uint64_t kHighs = 0x8080808080808080;
+    const auto zeroIn = [](std::uint64_t v) { return (v - kOnes) & ~v & kHighs; };
+    return ((word & kHighs) | ((word - 0x20 * kOnes) & ~word & kHighs) | zeroIn(word ^ ('"' * kOnes)) |
+            zeroIn(word ^ ('\\' * kOnes))) != 0;
+}
+
+// The length of the text's start that needs no escape, eight bytes at a time while it can.
+std::size_t plainLength(std::string_view text)
+{
+    std::size_t plain = 0;
+    for (; plain + 8 <= text.size(); plain += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + plain, 8);
+        if (anyEscaped(word))
+            break;
+    }
+    while (plain < text.size() && !kEscaped[static_cast<unsigned char>(text[plain])])
+        ++plain;
+    return plain;
+}
+
 template <typename Sink>
 void writeQuoted(Sink& out, std::string_view text)
 {
+    const std::size_t plain = plainLength(text);
+    if (plain == text.size()) {
+        // Most texts need no escape: written in one piece with their quotes.
+        out.putQuoted(text);
+        return;
+    }
     out.put('"');
-    std::size_t plain = 0;
-    while (plain < text.size() && !kEscaped[static_cast<unsigned char>(text[plain])])
-        ++plain;
     out.put(text.data(), plain);
-    if (plain < text.size())
-        appendEscaped(out, text.substr(plain));
+    appendEscaped(out, text.substr(plain));
     out.put('"');
 }
 
@@ -140,64 +176,80 @@ void writeQuoted(Sink& out, std::string_view text)
 
 void appendQuoted(std::string& out, std::string_view text)
 {
-    StringSink sink{out};
+    AppendSink sink{out};
     writeQuoted(sink, text);
 }
 
-std::string TextWriter::finish() &&
+std::string StringSink::finish() &&
 {
     text_.resize(used_);
     return std::move(text_);
 }
 
-void TextWriter::grow(std::size_t count) { text_.resize(std::max(2 * text_.size(), used_ + count + 256)); }
+void StringSink::grow(std::size_t count) { text_.resize(std::max(2 * text_.size(), used_ + count + 256)); }
 
-void TextWriter::key(std::string_view name)
+RoomSink::Written RoomSink::finish() &&
+{
+    // The room goes now: a text written again elsewhere must not be made while it is held.
+    std::string room = std::move(room_);
+    if (used_ > room.size())
+        return {std::nullopt, used_};
+    room.resize(used_);
+    return {std::move(room), used_};
+}
+
+template <typename Sink>
+void BasicTextWriter<Sink>::key(std::string_view name)
 {
     start();
     Open& container = open_.back();
     if (!container.empty)
-        put(',');
+        sink_.put(',');
     container.empty = false;
     newLine();
-    writeQuoted(*this, name);
-    put(" : ", 3);
+    writeQuoted(sink_, name);
+    sink_.put(" : ", 3);
     afterKey_ = true;
 }
 
-void TextWriter::string(std::string_view text)
+template <typename Sink>
+void BasicTextWriter<Sink>::string(std::string_view text)
 {
     beforeValue();
-    writeQuoted(*this, text);
+    writeQuoted(sink_, text);
 }
 
-void TextWriter::null()
+template <typename Sink>
+void BasicTextWriter<Sink>::null()
 {
     beforeValue();
-    put("null", 4);
+    sink_.put("null", 4);
 }
 
-void TextWriter::beginContainer(bool array)
+template <typename Sink>
+void BasicTextWriter<Sink>::beginContainer(bool array)
 {
     const bool member = afterKey_;
     beforeValue();
     open_.push_back({array, member, false, true});
 }
 
-void TextWriter::endContainer()
+template <typename Sink>
+void BasicTextWriter<Sink>::endContainer()
 {
     const Open container = open_.back();
     open_.pop_back();
     if (!container.started) {
-        put(container.array ? "[]" : "{}", 2);
+        sink_.put(container.array ? "[]" : "{}", 2);
         return;
     }
     --depth_;
     newLine();
-    put(container.array ? ']' : '}');
+    sink_.put(container.array ? ']' : '}');
 }
 
-void TextWriter::beforeValue()
+template <typename Sink>
+void BasicTextWriter<Sink>::beforeValue()
 {
     if (afterKey_) {
         afterKey_ = false;
@@ -208,33 +260,38 @@ void TextWriter::beforeValue()
     start();
     Open& array = open_.back();
     if (!array.empty)
-        put(',');
+        sink_.put(',');
     array.empty = false;
     newLine();
 }
 
-void TextWriter::start()
+template <typename Sink>
+void BasicTextWriter<Sink>::start()
 {
     Open& container = open_.back();
     if (container.started)
         return;
     if (container.afterKey)
         newLine();
-    put(container.array ? '[' : '{');
+    sink_.put(container.array ? '[' : '{');
     container.started = true;
     ++depth_;
 }
 
-void TextWriter::newLine()
+template <typename Sink>
+void BasicTextWriter<Sink>::newLine()
 {
     const auto tabs = static_cast<std::size_t>(depth_);
     if (tabs < kIndents.size()) {
-        put(kIndents.data(), tabs + 1);
+        sink_.put(kIndents.data(), tabs + 1);
         return;
     }
-    put('\n');
+    sink_.put('\n');
     for (std::size_t i = 0; i < tabs; ++i)
-        put('\t');
+        sink_.put('\t');
 }
+
+template class BasicTextWriter<StringSink>;
+template class BasicTextWriter<RoomSink>;
 
 } // namespace utils::json

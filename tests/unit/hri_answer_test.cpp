@@ -1,17 +1,20 @@
 // The HRI answer as JSON: the local insurer's answer files converted and written as command 5 writes
-// them, compared with expected files; faults and missing elements as the command's failure texts; the
-// small rules of the conversion on hand-made answers; and the plug-in's text against the JSON library's
-// (the reference: the library's values and default writer) on every HRI answer of the repository and on
-// answers made to reach the corners of the rules and of the escaping.
+// them, compared with expected files; faults, missing elements and answers that are no well-formed XML in
+// UTF-8 as the command's failure texts; the small rules of the conversion on hand-made answers; the
+// plug-in's text against the JSON library's (the reference: pugixml's tree, the library's values and
+// default writer) on every HRI answer of the repository and on answers made to reach the corners of the
+// rules and of the escaping; and shapes whose size is their count of elements or their depth.
 
-#include "core/plugin_exception.h"
-#include "teleservice/hri_converter.h"
+#include "hri/answer_json.h"
+#include "teleservice/answer_converters.h"
 #include "tests/support/case_names.h"
 #include "tests/support/expected_file.h"
 #include "tests/support/host_runner.h"
 #include "tests/support/hri_reference.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/texts.h"
+#include "tests/support/xml_oracle.h"
+#include "xml/reader.h"
 
 #include <gtest/gtest.h>
 
@@ -28,13 +31,14 @@ std::string answerFile(const std::string& name)
 }
 
 // What command 5 answers for the text.
-std::string converted(std::string answer) { return teleservice::hriAnswerJson(answer); }
+std::string converted(std::string answer) { return teleservice::answerAsHriJson(answer); }
 
+// Its failure's message, as the host reads it.
 std::string failure(const std::string& answer)
 {
     try {
         return "(converted) " + converted(answer);
-    } catch (const std::runtime_error& e) {
+    } catch (const std::exception& e) {
         return e.what();
     }
 }
@@ -56,6 +60,17 @@ INSTANTIATE_TEST_SUITE_P(Answers, HriAnswerFile,
                          ::testing::Values(ConvertedCase{"complete", "complete.json"},
                                            ConvertedCase{"minimal", "minimal.json"}),
                          [](const auto& info) { return std::string(info.param.answer); });
+
+// An answer whose CURMED holds the general information, then `contexts`.
+std::string answerWith(const std::string& contexts)
+{
+    return R"(<soap:Envelope xmlns:soap="urn:s" xmlns:env="urn:s" xmlns:ns3="urn:c" xmlns:ns4="urn:h">)"
+           R"(<env:Body><ns4:ConsulterHistoriqueResponse><ns3:CURMED>)"
+           R"(<ns3:Date>2026-03-02</ns3:Date><ns3:Fonction>9</ns3:Fonction>)"
+           R"(<ns3:Couverture><ns3:Assureur><ns3:Pmorale><ns3:RaisonSociale>R</ns3:RaisonSociale>)"
+           R"(</ns3:Pmorale></ns3:Assureur></ns3:Couverture>)" +
+           contexts + "</ns3:CURMED></ns4:ConsulterHistoriqueResponse></env:Body></soap:Envelope>";
+}
 
 struct FailureCase {
     const char* name;
@@ -82,19 +97,26 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"other_prefixes",
                     R"(<s:Envelope xmlns:s="http://www.w3.org/2003/05/soap-envelope"><s:Body/></s:Envelope>)",
                     "Paramètre XML : Valeur soap:Envelope/env:Body/ns4:ConsulterHistoriqueResponse manquante ou non "
-                    "trouve."}),
+                    "trouve."},
+        // Bytes that are no UTF-8, and a reference to a character XML forbids, were once answered changed.
+        FailureCase{"latin1_byte", answerWith("<ns3:ContexteMA><ns3:Nature>Caf\xE9 (x) fin</ns3:Nature></ns3:ContexteMA>"),
+                    "La réponse du web service n'est pas de l'UTF-8 valide (0xE9 à l'octet 364) : elle est refusée."},
+        FailureCase{"cut_sequence", answerWith("<ns3:ContexteMA><ns3:Nature>A\xC3(B</ns3:Nature></ns3:ContexteMA>"),
+                    "La réponse du web service n'est pas de l'UTF-8 valide (0xC3 à l'octet 362) : elle est refusée."},
+        FailureCase{"reference_to_nul", answerWith("<ns3:ContexteMA><ns3:Nature>A&#0;B</ns3:Nature></ns3:ContexteMA>"),
+                    "La réponse du web service n'est pas un document XML bien formé (référence au caractère U+0000, "
+                    "interdit en XML, à l'octet 362) : elle est refusée."},
+        FailureCase{"cut_short", answerFile("complete").substr(0, 2000),
+                    "La réponse du web service n'est pas un document XML complet (document coupé au milieu d'une "
+                    "balise, à l'octet 2000) : elle est refusée."},
+        FailureCase{"cut_short_in_a_text", answerFile("complete").substr(0, 1341),
+                    "La réponse du web service n'est pas un document XML complet (élément « ns3:Code » non fermé, à "
+                    "l'octet 1341) : elle est refusée."},
+        // A fault or a missing element read past a fault of the document: the document's fault is answered.
+        FailureCase{"fault_then_malformed", answerFile("fault") + "<x/>",
+                    "La réponse du web service n'est pas un document XML bien formé (second élément racine, à "
+                    "l'octet 506) : elle est refusée."}),
     caseName);
-
-// An answer whose CURMED holds the general information, then `contexts`.
-std::string answerWith(const std::string& contexts)
-{
-    return R"(<soap:Envelope xmlns:soap="urn:s" xmlns:env="urn:s" xmlns:ns3="urn:c" xmlns:ns4="urn:h">)"
-           R"(<env:Body><ns4:ConsulterHistoriqueResponse><ns3:CURMED>)"
-           R"(<ns3:Date>2026-03-02</ns3:Date><ns3:Fonction>9</ns3:Fonction>)"
-           R"(<ns3:Couverture><ns3:Assureur><ns3:Pmorale><ns3:RaisonSociale>R</ns3:RaisonSociale>)"
-           R"(</ns3:Pmorale></ns3:Assureur></ns3:Couverture>)" +
-           contexts + "</ns3:CURMED></ns4:ConsulterHistoriqueResponse></env:Body></soap:Envelope>";
-}
 
 Json::Value contexts(const std::string& xml) { return parseJson(converted(answerWith(xml)))["ContextesMA"]; }
 
@@ -155,6 +177,8 @@ std::string outcome(std::string (*convert)(std::string_view), const std::string&
 {
     try {
         return convert(answer);
+    } catch (const xml::NotWellFormed&) {
+        throw;
     } catch (const std::runtime_error& e) {
         return std::string("error: ") + e.what();
     }
@@ -163,16 +187,18 @@ std::string outcome(std::string (*convert)(std::string_view), const std::string&
 std::string pluginText(std::string_view answer)
 {
     std::string reply(answer);
-    return teleservice::hriAnswerJson(reply);
+    return hri::answerJson(reply);
 }
 
-// A malformed answer is refused before any conversion (the fuzzer keeps some): only the others compare.
+// An answer the strict reader refuses (the fuzzer keeps some) is one libxml2 refuses too, or one refused on
+// purpose (a DOCTYPE, another encoding); every other is converted as the reference converts it.
 void expectSameAsTheLibrary(const std::string& answer, const std::string& name)
 {
-    if (malformedHriAnswer(answer))
-        EXPECT_THROW(pluginText(answer), PluginException) << name;
-    else
+    try {
         EXPECT_EQ(outcome(pluginText, answer), outcome(referenceHriJson, answer)) << name;
+    } catch (const xml::NotWellFormed& e) {
+        EXPECT_TRUE(refusalAgrees(answer)) << name << ": " << e.what();
+    }
 }
 
 TEST(HriJsonText, IsTheLibrarysOnEveryHriAnswerOfTheRepository)
@@ -190,6 +216,14 @@ TEST(HriJsonText, IsTheLibrarysOnEveryHriAnswerOfTheRepository)
         }
     }
     EXPECT_GE(answers, 18);
+}
+
+std::string repeated(const std::string& text, int times)
+{
+    std::string out;
+    for (int i = 0; i < times; ++i)
+        out += text;
+    return out;
 }
 
 // A care line: the billed service and the act as given.
@@ -224,11 +258,13 @@ const std::string kExecutant = "<ns3:Executant><ns3:AttributProf>" + coded("E") 
 const std::string kStoppage = "<ns3:ArretDeTravail><ns3:Debut>a</ns3:Debut><ns3:Fin>b</ns3:Fin></ns3:ArretDeTravail>"
                               "<ns3:ServiceFacture><ns3:Date>s</ns3:Date></ns3:ServiceFacture>";
 const std::string kStay = "<ns3:Hospitalisation><ns3:Debut>a</ns3:Debut><ns3:Fin>b</ns3:Fin></ns3:Hospitalisation>";
-// Texts the library escapes: quotes, controls (raw and as references), every UTF-8 length, and bytes that
-// are no UTF-8 (a lone continuation, a cut sequence, a surrogate, beyond U+10FFFF, a lead of five bytes).
-const std::string kOddText = "q&quot;b\\s/ t\tn&#10;r&#13;c\x01\x1f&#x7f;"
-                             "\xc3\xa9\xe2\x82\xac\xf0\x9f\xa9\xba|\x80x|\xc3|\xed\xa0\x80|\xf4\x90\x80\x80|\xf8z|"
-                             "\xe0\x80\x80|\xc1\xbf|\xf0\x80\x80\x80";
+// Texts the library escapes: quotes, the controls XML allows (raw and as references), every UTF-8 length.
+const std::string kOddText = "q&quot;b\\s/ t\tn&#10;r&#13;c&#x7f;\x7f"
+                             "\xc3\xa9\xe2\x82\xac\xf0\x9f\xa9\xba|\xef\xbf\xbd|&#xFFFD;&#x10FFFF;";
+// Bytes that are no UTF-8 (a lone continuation, a cut sequence, a surrogate, beyond U+10FFFF, a lead of
+// five bytes, over-long forms) and controls XML forbids: each answer holding one is refused.
+const std::string kNoUtf8Text[] = {"\x80x",         "\xc3|",          "\xed\xa0\x80", "\xf4\x90\x80\x80", "\xf8z",
+                                   "\xe0\x80\x80", "\xc1\xbf",       "\xf0\x80\x80\x80", "c\x01",         "&#0;x"};
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, HriJsonTextMade,
@@ -277,7 +313,7 @@ INSTANTIATE_TEST_SUITE_P(
                                      careLine("<ns3:ActeFacture><ns3:Acte><ns3:Code><x/>late</ns3:Code>"
                                               "<ns3:Libelle>  </ns3:Libelle></ns3:Acte></ns3:ActeFacture>"))},
         MadeAnswer{"texts_the_library_escapes",
-                   "<ns3:Completude Q=\"" + kOddText + "\"><ns3:Debut>" + kOddText + "</ns3:Debut><ns3:Fin>&#0;x" +
+                   "<ns3:Completude Q=\"" + kOddText + "\"><ns3:Debut>" + kOddText + "</ns3:Debut><ns3:Fin>x" +
                        "</ns3:Fin></ns3:Completude>" + context(kOddText, "") +
                        context("AM", careLine("<ns3:Cadre L=\"" + kOddText + "\"><ns3:Code>" + kOddText +
                                               "</ns3:Code><ns3:Libelle/></ns3:Cadre>"))},
@@ -290,5 +326,63 @@ INSTANTIATE_TEST_SUITE_P(
         MadeAnswer{"failures_of_a_stoppage",
                    context("IJ", kStoppage + "<ns3:Execution/>") + context("IJ", "<ns3:ArretDeTravail/>")},
         MadeAnswer{"failure_of_a_stay", context("CP", kStay + "<ns3:ServiceFacture/><ns3:S><ns3:Cadre/></ns3:S>")},
-        MadeAnswer{"failure_after_a_context", context("AM", careLine(kAct)) + context("IJ", "")}),
+        MadeAnswer{"failure_after_a_context", context("AM", careLine(kAct)) + context("IJ", "")},
+        // The nature may come after lines: they are read by its rule all the same, numbered as they came.
+        MadeAnswer{"lines_before_the_nature", "<ns3:ContexteMA>" + careLine(kCadre + kBilled) + careLine("") +
+                                                  careLine(kAct) + "<ns3:Nature>LB</ns3:Nature>" + careLine(kBilled) +
+                                                  "</ns3:ContexteMA>"},
+        MadeAnswer{"failures_before_the_nature", "<ns3:ContexteMA>" + careLine("<ns3:PrestationFacturee/>") +
+                                                     "<ns3:Nature>LB</ns3:Nature>" + careLine("<ns3:ActeFacture/>") +
+                                                     "</ns3:ContexteMA>"},
+        MadeAnswer{"stay_whose_cadres_come_first", "<ns3:ContexteMA>" + careLine(kCadre) + "<ns3:Nature>CP</ns3:Nature>" +
+                                                       kStay + "<ns3:ServiceFacture/></ns3:ContexteMA>"},
+        MadeAnswer{"no_nature_after_lines", "<ns3:ContexteMA>" + careLine(kAct) + "</ns3:ContexteMA>"},
+        // Written three times longer than read (each "é" as \u00e9): more than the room made at first.
+        MadeAnswer{"text_longer_written_than_read",
+                   context("AM", careLine("<ns3:ActeFacture><ns3:Acte L=\"\"><ns3:Code>" + repeated("\xc3\xa9", 5000) +
+                                          "</ns3:Code><ns3:Libelle/></ns3:Acte></ns3:ActeFacture>"))}),
     [](const auto& info) { return info.param.name; });
+
+// Wherever a text that is no UTF-8 or holds a control XML forbids stands, the whole answer is refused, as
+// libxml2 refuses it: nothing of it reaches the host changed.
+TEST(HriAnswer, TextsThatAreNoUtf8AreRefusedWherever)
+{
+    for (const std::string& bad : kNoUtf8Text) {
+        std::vector<std::string> answers = {
+            answerWith(context(bad, "")),
+            answerWith(context("AM", careLine("<ns3:Cadre L=\"" + bad + "\">" + coded("C") + "</ns3:Cadre>")))};
+        // In a comment, which the conversion never reads, a reference is no reference.
+        if (!bad.starts_with("&"))
+            answers.push_back(answerWith("<!-- " + bad + " -->" + context("AM", careLine(kAct))));
+        for (const std::string& answer : answers) {
+            EXPECT_TRUE(failure(answer).starts_with("La réponse du web service n'est pas ")) << failure(answer);
+            EXPECT_FALSE(libxml2WellFormed(answer)) << answer;
+        }
+    }
+}
+
+// Shapes whose cost could follow the count of elements or their depth rather than what the host gets:
+// a million care lines nothing is written into before one that is, and an element nested 200,000 deep.
+TEST(HriAnswer, DegenerateShapesConvert)
+{
+    constexpr std::size_t kEmpty = 1000000;
+    std::string lines;
+    lines.reserve(kEmpty * 4 + 200);
+    for (std::size_t i = 0; i < kEmpty; ++i)
+        lines += "<x/>";
+    const Json::Value nulls = parseJson(converted(answerWith(context("AM", lines + careLine(kAct)))))["ContextesMA"]["AM"];
+    ASSERT_EQ(nulls.size(), kEmpty + 1);
+    EXPECT_TRUE(nulls[0].isNull());
+    EXPECT_TRUE(nulls[static_cast<Json::ArrayIndex>(kEmpty - 1)].isNull());
+    EXPECT_EQ(nulls[static_cast<Json::ArrayIndex>(kEmpty)]["Nature"], "Acte");
+
+    constexpr std::size_t kDepth = 200000;
+    std::string deep;
+    for (std::size_t i = 0; i < kDepth; ++i)
+        deep += "<d>";
+    for (std::size_t i = 0; i < kDepth; ++i)
+        deep += "</d>";
+    const Json::Value lone =
+        parseJson(converted(answerWith(context("TR", careLine(kAct + "<ns3:Remarque>" + deep + "</ns3:Remarque>")))));
+    EXPECT_EQ(lone["ContextesMA"]["TR"][0]["Nature"], "Acte");
+}

@@ -1,10 +1,14 @@
 // Command 15: posts a SOAP text the host prepared and answers the insurer's answer with the times of the
-// exchange.
+// exchange. The exchange is dumped as command 5's, in the folder of the service whose action the request
+// carries.
 
 #include "core/answers.h"
 #include "core/host.h"
 #include "log/logger.h"
-#include "transport/commands.h"
+#include "teleservice/answer_check.h"
+#include "teleservice/commands.h"
+#include "teleservice/request_action.h"
+#include "transport/dump_files.h"
 #include "transport/http.h"
 #include "utils/time.h"
 
@@ -41,10 +45,12 @@ void LibKavo_SendSoap(PaParams params)
     request.envelope = host::readTextUtf8(params, 1);
     const utils::json::JsonValue options = host::readJson(params, 2);
     request.mutualTls = mutualTls(options);
+    request.dumpFolder = transport::prepareDumpFolder(teleservice::requestDumpFolder(request.envelope));
 
     const core::SoapAnswer answer = transport::http().postSoap(request);
     // The body itself is in the log once already ("Retour corps").
     logger::debug("SOAP de retour : {} octets", answer.body.size());
+    teleservice::checkAnswer(answer.body);
 
     Json::Value result = answers::json::ok(answer.body);
     result["horodatage"]["DH_requete"] = answerTime(answer.requested);
