@@ -161,10 +161,11 @@ TEST_F(CaChain, UnreachableServerAtStartUpFailsOnlyTheRequests)
         session_.run({call(9, "Timeout", "5"), call(8, "Timeout"), call(12), call(15, signedEnvelope(), "{}")});
     EXPECT_EQ(result.answer(1), "5");
     EXPECT_TRUE(result.json(2).isArray());
-    EXPECT_EQ(result.answer(3), errorText("update_certificates : curl error : Couldn't connect to server"));
+    EXPECT_EQ(result.answer(3), errorText("update_certificates : curl error : Couldn't connect to server (la connexion "
+                                          "au serveur 127.0.0.1 est refusée)"));
     const auto messages = session_.log();
     EXPECT_EQ(count(messages, "ERROR: Initialisation de CURL impossible : update_certificates : curl error : "
-                              "Couldn't connect to server"),
+                              "Couldn't connect to server (la connexion au serveur 127.0.0.1 est refusée)"),
               1u);
     EXPECT_EQ(count(messages, "INFO : Initialisation de la cryptolib."), 1u);
     EXPECT_EQ(file("cacert.crt"), "(none)");
@@ -181,7 +182,8 @@ TEST_F(CaChain, SilentServerIsWaitedOnOnceAndBriefly)
         session_.run({call(9, "URL", cardInsurer().lpsUrl("tag=" + marker_)), call(15, signedEnvelope(), "{}"),
                       call(15, signedEnvelope(), "{}")});
     const auto elapsed = std::chrono::steady_clock::now() - started;
-    const std::string failure = errorText("update_certificates : curl error : Timeout was reached");
+    const std::string failure =
+        errorText("update_certificates : curl error : Timeout was reached (le délai de 10 s est dépassé)");
     EXPECT_EQ(result.answer(1), failure);
     EXPECT_EQ(result.answer(2), failure);
     EXPECT_EQ(downloads(), 1u);
