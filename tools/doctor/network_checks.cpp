@@ -139,6 +139,52 @@ CheckResult checkCaChain(Context& context)
                   details);
 }
 
+namespace {
+
+// The message of a probe that stopped at a stage, with the plug-in's own cause; none when it was answered.
+std::optional<std::string> stageFailure(EndpointProbe::Stage stage, const std::string& url, const std::string& cause)
+{
+    switch (stage) {
+    case EndpointProbe::Stage::resolve:
+        return fmt::format("Le nom du serveur de {} ne se résout pas ({}) : vérifiez la connexion Internet, le DNS "
+                           "ou le proxy.",
+                           url, cause);
+    case EndpointProbe::Stage::connect:
+        return fmt::format("La connexion à {} ne s'ouvre pas ({}) : vérifiez le pare-feu, le proxy ou la "
+                           "disponibilité du service.",
+                           url, cause);
+    case EndpointProbe::Stage::tls:
+        return fmt::format("La connexion sécurisée à {} échoue ({}) : vérifiez la chaîne de certification, le proxy "
+                           "ou l'inspection TLS du pare-feu.",
+                           url, cause);
+    case EndpointProbe::Stage::http:
+        return fmt::format("Le serveur {} ne répond pas ({}) : réessayez plus tard ou vérifiez le proxy.", url, cause);
+    case EndpointProbe::Stage::answered:
+        break;
+    }
+    return std::nullopt;
+}
+
+Json::Value probeDetails(const Context& context, const EndpointProbe& probe)
+{
+    Json::Value details;
+    details["url"] = context.url;
+    details["ca_file"] = utils::pathToUtf8(transport::caInfoPath(caFile(context)));
+    details["resolve_ms"] = milliseconds(probe.resolveMs);
+    details["connect_ms"] = milliseconds(probe.connectMs);
+    details["tls_ms"] = milliseconds(probe.tlsMs);
+    details["total_ms"] = milliseconds(probe.totalMs);
+    if (!probe.serverSubject.empty()) {
+        details["server_subject"] = probe.serverSubject;
+        details["server_expiry"] = probe.serverExpiry;
+    }
+    if (!probe.error.empty())
+        details["error"] = probe.error;
+    return details;
+}
+
+} // namespace
+
 CheckResult checkEndpoint(Context& context)
 {
     // The plug-in posts to https only: any other address is the finding, whatever answers there.
@@ -155,52 +201,12 @@ CheckResult checkEndpoint(Context& context)
     const auto proxy = proxyOf(context, refusal);
     if (!proxy)
         return result(Status::fail, refusal);
-    const auto ca = transport::caInfoPath(caFile(context));
-    context.endpoint = probeEndpoint(context.url, ca, *proxy);
+    context.endpoint = probeEndpoint(context.url, transport::caInfoPath(caFile(context)), *proxy);
     const EndpointProbe& probe = *context.endpoint;
-    Json::Value details;
-    details["url"] = context.url;
-    details["ca_file"] = utils::pathToUtf8(ca);
+    Json::Value details = probeDetails(context, probe);
     details["proxy"] = transport::describeProxy(*proxy);
-    details["resolve_ms"] = milliseconds(probe.resolveMs);
-    details["connect_ms"] = milliseconds(probe.connectMs);
-    details["tls_ms"] = milliseconds(probe.tlsMs);
-    details["total_ms"] = milliseconds(probe.totalMs);
-    if (!probe.serverSubject.empty()) {
-        details["server_subject"] = probe.serverSubject;
-        details["server_expiry"] = probe.serverExpiry;
-    }
-    if (!probe.error.empty())
-        details["error"] = probe.error;
-    const std::string& cause = probe.cause;
-    switch (probe.failedAt) {
-    case EndpointProbe::Stage::resolve:
-        return result(Status::fail,
-                      fmt::format("Le nom du serveur de {} ne se résout pas ({}) : vérifiez la connexion Internet, le "
-                                  "DNS ou le proxy.",
-                                  context.url, cause),
-                      details);
-    case EndpointProbe::Stage::connect:
-        return result(Status::fail,
-                      fmt::format("La connexion à {} ne s'ouvre pas ({}) : vérifiez le pare-feu, le proxy ou la "
-                                  "disponibilité du service.",
-                                  context.url, cause),
-                      details);
-    case EndpointProbe::Stage::tls:
-        return result(Status::fail,
-                      fmt::format("La connexion sécurisée à {} échoue ({}) : le serveur n'est pas reconnu par la "
-                                  "chaîne de certification ; vérifiez la chaîne, le proxy ou l'inspection TLS du "
-                                  "pare-feu.",
-                                  context.url, cause),
-                      details);
-    case EndpointProbe::Stage::http:
-        return result(Status::fail,
-                      fmt::format("Le serveur {} ne répond pas ({}) : réessayez plus tard ou vérifiez le proxy.",
-                                  context.url, cause),
-                      details);
-    case EndpointProbe::Stage::answered:
-        break;
-    }
+    if (const auto failure = stageFailure(probe.failedAt, context.url, probe.cause))
+        return result(Status::fail, *failure, details);
     details["http_status"] = static_cast<Json::Int64>(probe.status);
     return result(Status::ok,
                   fmt::format("{} répond en {:.0f} ms, connexion sécurisée vérifiée{}.", context.url, probe.totalMs,
