@@ -64,26 +64,30 @@ TEST_P(NamedProxy, CarriesCommand15)
     EXPECT_TRUE(logHolds(lines, "CONNECT tunnel established, response 200")) << "through the proxy";
 }
 
-INSTANTIATE_TEST_SUITE_P(Proxies, NamedProxy,
-                         ::testing::Values(ProxyCase{"squid_ntlm", squidProxy, true, "NTLM"},
-                                           ProxyCase{"tinyproxy_basic", basicTinyproxy, true, "Basic"},
-                                           ProxyCase{"tinyproxy_open", openTinyproxy, false, ""}),
-                         caseName);
 
-TEST_F(ThroughProxy, CarriesCommand5ThroughSquidWithNtlm)
+
+TEST_P(NamedProxy, CarriesCommand5)
 {
     CardCopy card;
     session_.useCard(card);
-    std::vector<std::string> calls = namedProxy(squidProxy(), true);
+    std::vector<std::string> calls = namedProxy(GetParam().proxy(), GetParam().credentials);
     calls.push_back(call(1, "", card.card().pin()));
     calls.push_back(call(kSetParameter, "URL", url()));
     calls.push_back(call(5, readFile(sourceDir() / "tests/data/teleservice/hri.json")));
     const HostResult result = session_.run(calls);
     EXPECT_TRUE(result.json(calls.size() - 1).isMember("ContextesMA")) << last(result);
     EXPECT_EQ(received().size(), 1u);
-    EXPECT_TRUE(logHolds(log(), "Proxy auth using NTLM"));
+    if (*GetParam().scheme) {
+        EXPECT_TRUE(logHolds(log(), std::string("Proxy auth using ") + GetParam().scheme));
+    }
     EXPECT_TRUE(logHolds(log(), "CONNECT tunnel established, response 200"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Proxies, NamedProxy,
+                         ::testing::Values(ProxyCase{"squid_ntlm", squidProxy, true, "NTLM"},
+                                           ProxyCase{"tinyproxy_basic", basicTinyproxy, true, "Basic"},
+                                           ProxyCase{"tinyproxy_open", openTinyproxy, false, ""}),
+                         caseName);
 
 // The environment's variables as libcurl reads them; "DIRECT" and no_proxy send the request directly.
 TEST_F(ThroughProxy, VariablesOfTheEnvironmentUnlessTheHostSaysDirect)

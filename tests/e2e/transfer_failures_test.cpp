@@ -192,6 +192,17 @@ protected:
     CardCopy card_;
 };
 
+// A strict HTTP/1.0 server takes the request: it has its length.
+TEST_F(TeleserviceAnswer, PassesThroughAStrictHttp10Server)
+{
+    const std::string input = readFile(sourceDir() / "tests/data/teleservice/hri.json");
+    const HostResult result = session_.run({call(1, "", card_.card().pin()),
+                                            call(kSetParameter, "URL", url({}, "http10")), call(5, input)});
+    EXPECT_TRUE(result.json(2).isMember("ContextesMA")) << last(result);
+    ASSERT_EQ(received().size(), 1u);
+    EXPECT_EQ(received()[0]["server"], "http10");
+}
+
 TEST_F(TeleserviceAnswer, ForeignPageAndCutStreamAreRefused)
 {
     EXPECT_EQ(errorMessage(last(execute("aat1", "status=401&body=html"))),

@@ -91,7 +91,11 @@ INSTANTIATE_TEST_SUITE_P(
                   "le nom du proxy http://proxy:3128 ne se résout pas (DNS)"},
         CauseCase{"connect_time_out", outcome(CURLE_OPERATION_TIMEDOUT, "Connection timed out after 30001 ms"),
                   "la connexion à services.example n'a pas abouti en 0 s"},
-        CauseCase{"nothing_came", outcome(CURLE_GOT_NOTHING), "le serveur a fermé la connexion sans répondre"}),
+        CauseCase{"nothing_came", outcome(CURLE_GOT_NOTHING), "le serveur a fermé la connexion sans répondre"},
+        CauseCase{"name_not_resolved", outcome(CURLE_COULDNT_RESOLVE_HOST, "Could not resolve host: services.example"),
+                  "le nom du serveur services.example ne se résout pas (DNS)"},
+        CauseCase{"http2_stream_reset", outcome(CURLE_HTTP2_STREAM),
+                  "le serveur a interrompu l'échange HTTP/2"}),
     caseName);
 
 // The trace keeps libcurl's words and drops the credentials, in HTTP/1.1 and HTTP/2 forms alike.
