@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -59,8 +60,13 @@ ServerProcess::ServerProcess(const std::string& name, const std::vector<std::str
     std::filesystem::create_directories(dir_ / "logs");
     ::chmod((dir_ / "logs").c_str(), 0777);
     for (int attempt = 1;; ++attempt) {
-        for (const std::string& port : portNames)
-            ports_[port] = freePort();
+        // The system may hand the same free port twice in a row: each server gets one of its own.
+        std::set<int> taken;
+        for (const std::string& port : portNames) {
+            do
+                ports_[port] = freePort();
+            while (!taken.insert(ports_[port]).second);
+        }
         if (start(configure(ports_, dir_.path())))
             return;
         const std::string said = errors();
