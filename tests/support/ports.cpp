@@ -6,11 +6,16 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <mutex>
+#include <set>
 #include <stdexcept>
 
 namespace testing_support {
 
-int freePort()
+namespace {
+
+// A port nothing listens on now; the system may hand out the same one again at the next call.
+int unusedPort()
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
@@ -25,6 +30,20 @@ int freePort()
     }
     ::close(fd);
     return ntohs(address.sin_port);
+}
+
+} // namespace
+
+int freePort()
+{
+    // Each port once in a process: the servers of one test (and the ports of one server) never share one.
+    static std::mutex lock;
+    static std::set<int> handedOut;
+    const std::lock_guard<std::mutex> held(lock);
+    int port = unusedPort();
+    while (!handedOut.insert(port).second)
+        port = unusedPort();
+    return port;
 }
 
 bool accepts(int port)

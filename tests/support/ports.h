@@ -4,7 +4,7 @@
 
 namespace testing_support {
 
-// A port nothing listens on now, chosen by the system.
+// A port nothing listens on now, chosen by the system, and never the same twice in a process.
 int freePort();
 // Whether something accepts connections on the port.
 bool accepts(int port);

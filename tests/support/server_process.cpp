@@ -7,7 +7,6 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
-#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -60,13 +59,8 @@ ServerProcess::ServerProcess(const std::string& name, const std::vector<std::str
     std::filesystem::create_directories(dir_ / "logs");
     ::chmod((dir_ / "logs").c_str(), 0777);
     for (int attempt = 1;; ++attempt) {
-        // The system may hand the same free port twice in a row: each server gets one of its own.
-        std::set<int> taken;
-        for (const std::string& port : portNames) {
-            do
-                ports_[port] = freePort();
-            while (!taken.insert(ports_[port]).second);
-        }
+        for (const std::string& port : portNames)
+            ports_[port] = freePort();
         if (start(configure(ports_, dir_.path())))
             return;
         const std::string said = errors();
