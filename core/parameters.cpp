@@ -3,6 +3,7 @@
 #include "core/process.h"
 #include "utils/json/json.h"
 #include "utils/number.h"
+#include "utils/secret.h"
 
 #include <utility>
 
@@ -28,6 +29,15 @@ int integerParameter(const std::string& name, int fallback)
 {
     const auto found = std::as_const(store()).find(name);
     return found ? utils::parseInt(found->asString()) : fallback;
+}
+
+std::string shownValue(const std::string& name, const std::string& value)
+{
+    if (name == kProxyUser || name == kProxyPassword)
+        return value.empty() ? value : utils::kMaskedSecret;
+    if (name == kProxy || name == "URL")
+        return utils::maskedUrlCredentials(value);
+    return value;
 }
 
 } // namespace parameters

@@ -6,6 +6,12 @@
 
 namespace parameters {
 
+// The proxy of the requests and downloads (README "Command reference"): its address, or "DIRECT" for none
+// whatever the environment and the system say, and the credentials it asks for.
+inline constexpr const char* kProxy = "Proxy";
+inline constexpr const char* kProxyUser = "ProxyUser";
+inline constexpr const char* kProxyPassword = "ProxyPassword";
+
 void setParameter(const std::string& name, const std::string& value);
 // The stored value, or the empty text for a name never set.
 std::string getParameter(const std::string& name);
@@ -13,5 +19,9 @@ std::string getParameter(const std::string& name);
 std::optional<std::string> findParameter(const std::string& name);
 // A numeric parameter, or the fallback when it was never set; fails like the standard conversion.
 int integerParameter(const std::string& name, int fallback);
+
+// A parameter's value as the log and command 8 show it: the proxy's credentials as stars, and so the user
+// and password of the "Proxy" and "URL" addresses; any other value as it is.
+std::string shownValue(const std::string& name, const std::string& value);
 
 } // namespace parameters

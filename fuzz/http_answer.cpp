@@ -1,9 +1,10 @@
-// An insurer's answer off the wire (status line, headers, a body whole, chunked, cut short or gzip), read by
-// libcurl as the client reads it, into the client's bounded texts, then judged as the client judges a
-// finished transfer, and a body it keeps as commands 5 and 15 judge it: refused unless well-formed XML in
-// UTF-8, a refusal libxml2 must share (bytes that are no UTF-8 among the seeds). libcurl reaches a listening socket of this process (an abstract Unix socket: no
-// network, no file); once it is connected, the answer and the end of the stream are written on the
-// accepted side before libcurl sends its request, so no thread is needed.
+// An insurer's answer off the wire (status line, headers, a body whole, chunked, cut short, gzip or deflate
+// with its stream whole or cut, a status outside 2xx), read by libcurl as the client reads it, into the
+// client's bounded texts, then judged as the client judges a finished transfer, and a body it keeps as
+// commands 5 and 15 judge it: refused unless well-formed XML in UTF-8, a refusal libxml2 must share (bytes
+// that are no UTF-8 among the seeds). libcurl reaches a listening socket of this process (an abstract Unix
+// socket: no network, no file); once it is connected, the answer and the end of the stream are written on
+// the accepted side before libcurl sends its request, so no thread is needed.
 #include "fuzz/target.h"
 
 #include "core/plugin_exception.h"
@@ -18,6 +19,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -94,11 +96,16 @@ int answerOnceConnected(void* server, char*, char*, int, int)
     return sent ? CURL_PREREQFUNC_OK : CURL_PREREQFUNC_ABORT;
 }
 
-CURLcode receive(Server& server, transport::BoundedText& headers, transport::BoundedText& body)
+transport::TransferOutcome receive(Server& server, transport::BoundedText& headers, transport::BoundedText& body)
 {
+    transport::TransferOutcome outcome;
+    outcome.server = "localhost";
     CURL* handle = curl_easy_init();
-    if (!handle)
-        return CURLE_FAILED_INIT;
+    if (!handle) {
+        outcome.result = CURLE_FAILED_INIT;
+        return outcome;
+    }
+    std::array<char, CURL_ERROR_SIZE> error{};
     curl_easy_setopt(handle, CURLOPT_URL, "http://localhost/lps");
     curl_easy_setopt(handle, CURLOPT_ABSTRACT_UNIX_SOCKET, listener().name().c_str());
     curl_easy_setopt(handle, CURLOPT_PREREQFUNCTION, answerOnceConnected);
@@ -108,9 +115,13 @@ CURLcode receive(Server& server, transport::BoundedText& headers, transport::Bou
     curl_easy_setopt(handle, CURLOPT_HEADERDATA, &headers);
     curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, 2000L);
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
-    const CURLcode result = curl_easy_perform(handle);
+    curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, error.data());
+    outcome.result = curl_easy_perform(handle);
+    outcome.detail = error.data();
+    curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &outcome.status);
+    curl_easy_getinfo(handle, CURLINFO_OS_ERRNO, &outcome.osError);
     curl_easy_cleanup(handle);
-    return result;
+    return outcome;
 }
 
 } // namespace
@@ -124,11 +135,11 @@ KAVO_FUZZ_TARGET("http_answer")(const std::uint8_t* data, std::size_t size)
     transport::BoundedText body;
     headers.reset(kHeaderLimit);
     body.reset(kBodyLimit);
-    const CURLcode result = receive(server, headers, body);
+    const transport::TransferOutcome outcome = receive(server, headers, body);
     try {
-        (void)transport::finishAnswer(result, headers, body, kInflatedLimit);
+        (void)transport::finishAnswer(outcome, headers, body, kInflatedLimit);
     } catch (const PluginException&) {
-        // An empty, cut short or oversized answer: the command's error.
+        // An empty, cut short, oversized or foreign answer: the command's error.
         return 0;
     }
     bool refused = false;

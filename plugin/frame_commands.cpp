@@ -18,13 +18,15 @@ void LibKavo_SetParameter(PaParams params)
 {
     const std::string name = host::readTextUtf8(params, 1);
     const std::string value = host::readTextUtf8(params, 2);
-    logger::info("Set parameter : {} = {}", name, value);
+    logger::info("Set parameter : {} = {}", name, parameters::shownValue(name, value));
     parameters::setParameter(name, value);
     const std::string stored = parameters::getParameter(name);
-    logger::debug("Checking value : {} = {}", name, stored);
+    logger::debug("Checking value : {} = {}", name, parameters::shownValue(name, stored));
 }
 
 void LibKavo_GetParameter(PaParams params)
 {
-    host::answerText(params, parameters::getParameter(host::readTextUtf8(params, 1)));
+    // The proxy's credentials go in only: a host reads them back as stars.
+    const std::string name = host::readTextUtf8(params, 1);
+    host::answerText(params, parameters::shownValue(name, parameters::getParameter(name)));
 }

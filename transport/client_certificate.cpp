@@ -1,6 +1,7 @@
 #include "transport/client_certificate.h"
 
 #include "log/logger.h"
+#include "transport/request_parameters.h"
 #include "utils/file.h"
 
 #include <filesystem>
@@ -74,6 +75,10 @@ void applyClientCertificate(OptionChain& options, const std::optional<core::Mutu
         return;
     }
     const core::MutualTls& tls = *mutualTls;
+    // libcurl would open the file named by the text before a NUL: another file.
+    refuseNul("mutual.cert", tls.cert);
+    refuseNul("mutual.key", tls.key.value_or(""));
+    refuseNul("mutual.password", tls.password.value_or(""));
     const FileKind cert = fileKind(tls.cert);
     if (cert == FileKind::missing) {
         logger::error("Certificate {} not found", tls.cert);

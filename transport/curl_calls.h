@@ -10,7 +10,8 @@
 namespace transport {
 
 // What an option is set to. The read and write callbacks have the same type.
-using OptionValue = std::variant<long, const char*, void*, curl_write_callback, curl_debug_callback>;
+using OptionValue =
+    std::variant<long, const char*, void*, curl_write_callback, curl_debug_callback, curl_ssl_ctx_callback>;
 
 struct CurlCalls {
     std::function<CURL*()> easyInit;

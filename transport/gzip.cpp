@@ -1,12 +1,12 @@
 #include "transport/gzip.h"
 
+#include "transport/response_headers.h"
+
 #include <zlib.h>
 
 #include <fmt/format.h>
 
-#include <algorithm>
 #include <array>
-#include <cctype>
 #include <limits>
 
 namespace transport {
@@ -14,14 +14,16 @@ namespace transport {
 namespace {
 
 constexpr int kGzipOnlyWindowBits = 15 + 16;
+constexpr int kZlibWindowBits = 15;
+constexpr int kRawDeflateWindowBits = -15;
 constexpr std::size_t kChunkSize = 32768;
 
 // A z_stream set up for inflating, ended by the destructor.
 class InflateStream {
 public:
-    InflateStream()
+    explicit InflateStream(int windowBits)
     {
-        if (inflateInit2(&stream_, kGzipOnlyWindowBits) != Z_OK)
+        if (inflateInit2(&stream_, windowBits) != Z_OK)
             throw InflateError("inflateInit failed while decompressing.");
     }
     ~InflateStream() { inflateEnd(&stream_); }
@@ -34,45 +36,16 @@ private:
     z_stream stream_{};
 };
 
-bool equalsIgnoringCase(std::string_view a, std::string_view b)
+std::string failureText(int code, const z_stream& stream)
 {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
+    return fmt::format("Exception during zlib decompression: ({}) {}", code, stream.msg ? stream.msg : "");
 }
 
-std::string_view trimmed(std::string_view text)
-{
-    const auto first = text.find_first_not_of(" \t\r");
-    if (first == std::string_view::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
-}
-
-// The codings of one "Content-Encoding" value, e.g. "gzip" or "identity, gzip".
-bool namesGzip(std::string_view codings)
-{
-    while (!codings.empty()) {
-        const auto comma = codings.find(',');
-        if (equalsIgnoringCase(trimmed(codings.substr(0, comma)), "gzip"))
-            return true;
-        codings = comma == std::string_view::npos ? std::string_view() : codings.substr(comma + 1);
-    }
-    return false;
-}
-
-[[noreturn]] void fail(int code, const z_stream& stream)
-{
-    throw InflateError(fmt::format("Exception during zlib decompression: ({}) {}", code, stream.msg ? stream.msg : ""));
-}
-
-} // namespace
-
-std::string inflateGzip(std::string_view compressed, std::size_t limit)
+std::string inflateWith(std::string_view compressed, std::size_t limit, int windowBits)
 {
     if (compressed.size() > std::numeric_limits<uInt>::max())
         throw InflateError(fmt::format("Exception during zlib decompression: ({}) ", Z_BUF_ERROR));
-    InflateStream inflater;
+    InflateStream inflater(windowBits);
     z_stream& stream = inflater.get();
     stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressed.data()));
     stream.avail_in = static_cast<uInt>(compressed.size());
@@ -89,25 +62,52 @@ std::string inflateGzip(std::string_view compressed, std::size_t limit)
             throw InflateLimitError(fmt::format("inflated text beyond {} bytes", limit));
         result.append(chunk.data(), produced);
     }
-    if (code != Z_STREAM_END)
-        fail(code, stream);
-    return result;
+    if (code == Z_STREAM_END)
+        return result;
+    // zlib asks for more input once every byte was read: the stream was cut short.
+    if (code == Z_BUF_ERROR && stream.avail_in == 0 && stream.total_in > 0)
+        throw InflateTruncatedError(failureText(code, stream));
+    throw InflateError(failureText(code, stream));
 }
 
-bool announcesGzip(std::string_view headerText)
+} // namespace
+
+ContentCoding contentCoding(std::string_view headerText)
 {
-    // Lines as positions rather than substrings of substrings, in which GCC 12 finds a size it cannot bound.
-    for (std::size_t start = 0; start < headerText.size();) {
-        const auto newline = headerText.find('\n', start);
-        const std::size_t end = newline == std::string_view::npos ? headerText.size() : newline;
-        const std::string_view line(headerText.data() + start, end - start);
-        const auto colon = line.find(':');
-        if (colon != std::string_view::npos && equalsIgnoringCase(trimmed(line.substr(0, colon)), "Content-Encoding") &&
-            namesGzip(line.substr(colon + 1)))
-            return true;
-        start = end + 1;
+    const auto value = headerValue(lastResponse(headerText), "Content-Encoding");
+    if (!value)
+        return ContentCoding::identity;
+    ContentCoding found = ContentCoding::identity;
+    for (std::string_view codings = *value; !codings.empty();) {
+        const auto comma = codings.find(',');
+        const std::string_view coding = trimmed(codings.substr(0, comma));
+        codings = comma == std::string_view::npos ? std::string_view() : codings.substr(comma + 1);
+        if (coding.empty() || equalsIgnoringCase(coding, "identity"))
+            continue;
+        const ContentCoding one = equalsIgnoringCase(coding, "gzip") || equalsIgnoringCase(coding, "x-gzip")
+                                      ? ContentCoding::gzip
+                                  : equalsIgnoringCase(coding, "deflate") ? ContentCoding::deflate
+                                                                          : ContentCoding::other;
+        found = found == ContentCoding::identity ? one : ContentCoding::other;
     }
-    return false;
+    return found;
+}
+
+std::string inflateGzip(std::string_view compressed, std::size_t limit)
+{
+    return inflateWith(compressed, limit, kGzipOnlyWindowBits);
+}
+
+std::string inflateDeflate(std::string_view compressed, std::size_t limit)
+{
+    try {
+        return inflateWith(compressed, limit, kZlibWindowBits);
+    } catch (const InflateTruncatedError&) {
+        throw;
+    } catch (const InflateError&) {
+        // No zlib header: bare deflate data, as some servers send for "deflate".
+        return inflateWith(compressed, limit, kRawDeflateWindowBits);
+    }
 }
 
 } // namespace transport

@@ -7,21 +7,38 @@
 #include "transport/curl_calls.h"
 #include "transport/dump_files.h"
 #include "transport/easy_handle.h"
+#include "transport/option_chain.h"
+#include "transport/proxy.h"
+#include "transport/request_parameters.h"
 #include "transport/state.h"
+#include "transport/transfer_failure.h"
 #include "utils/number.h"
 
 #include <fmt/format.h>
 
+#include <array>
 #include <stdexcept>
 
 namespace transport {
 
 namespace {
 
-void check(CURLcode code)
+// The cause of a failed download, in French.
+std::string downloadFailure(CURL* handle, CURLcode result, const char* detail, const std::string& url,
+                            const ProxySetting& proxy, const Limits& limits)
 {
-    if (code != CURLE_OK)
-        throw std::runtime_error(curl_easy_strerror(code));
+    TransferOutcome outcome;
+    outcome.timeoutSeconds = limits.downloadSeconds;
+    outcome.timeoutFromHost = false;
+    outcome.connectSeconds = limits.downloadConnectSeconds;
+    outcome.result = result;
+    outcome.detail = detail;
+    outcome.server = urlHost(url);
+    outcome.proxy = proxy.url;
+    outcome.proxyCredentials = proxy.credentials || proxy.logonCredentials;
+    curl().longInfo(handle, CURLINFO_HTTP_CONNECTCODE, &outcome.proxyStatus);
+    curl().longInfo(handle, CURLINFO_OS_ERRNO, &outcome.osError);
+    return failureCause(outcome);
 }
 
 } // namespace
@@ -54,19 +71,30 @@ std::string CurlHttpTransport::download(const std::string& url)
     // A publication server that accepts the connection and then says nothing, or sends without end, must
     // hold neither the host's start-up nor its memory: the chains are a few kilobytes.
     const Limits& limits = transportState().limits;
+    const ProxySetting proxy = chooseProxy(url, processProxySources());
     const EasyHandle handle = EasyHandle::create();
     BoundedText body;
     body.reset(limits.downloadBytes);
-    check(curl().setOption(handle.get(), CURLOPT_WRITEFUNCTION, appendBounded));
-    check(curl().setOption(handle.get(), CURLOPT_WRITEDATA, &body));
-    check(curl().setOption(handle.get(), CURLOPT_URL, url.c_str()));
-    check(curl().setOption(handle.get(), CURLOPT_CONNECTTIMEOUT, limits.downloadConnectSeconds));
-    check(curl().setOption(handle.get(), CURLOPT_TIMEOUT, limits.downloadSeconds));
-    check(curl().setOption(handle.get(), CURLOPT_MAXFILESIZE, static_cast<long>(limits.downloadBytes)));
+    std::array<char, CURL_ERROR_SIZE> error{};
+    OptionChain options(handle.get());
+    options.callback(CURL_OPTION(CURLOPT_WRITEFUNCTION), appendBounded, "appendBounded")
+        .pointer(CURL_OPTION(CURLOPT_WRITEDATA), &body, "&body")
+        .pointer(CURL_OPTION(CURLOPT_ERRORBUFFER), error.data(), "error")
+        .url(CURL_OPTION(CURLOPT_URL), url.c_str(), "url")
+        .number(CURL_OPTION(CURLOPT_CONNECTTIMEOUT), limits.downloadConnectSeconds, "limits.downloadConnectSeconds")
+        .number(CURL_OPTION(CURLOPT_TIMEOUT), limits.downloadSeconds, "limits.downloadSeconds")
+        .number(CURL_OPTION(CURLOPT_MAXFILESIZE), static_cast<long>(limits.downloadBytes), "limits.downloadBytes");
+    // The chains come through the proxy the requests take.
+    applyProxy(options, proxy);
+    logger::info("    Proxy : {}", describeProxy(proxy));
+    if (!options.ok())
+        throw std::runtime_error(curl_easy_strerror(options.result()));
     const CURLcode result = curl().perform(handle.get());
     if (body.exceeded || result == CURLE_FILESIZE_EXCEEDED)
         throw std::runtime_error(fmt::format("Fichier trop volumineux (plus de {})", utils::sizeText(body.limit)));
-    check(result);
+    if (result != CURLE_OK)
+        throw std::runtime_error(fmt::format("{} ({})", curl_easy_strerror(result),
+                                             downloadFailure(handle.get(), result, error.data(), url, proxy, limits)));
     return std::move(body.text);
 }
 

@@ -15,8 +15,9 @@ struct Limits {
     std::size_t answerBytes = 16 * kMiB;
     // The same text once a gzip body is inflated: what the host and the HRI conversion then hold.
     std::size_t inflatedBytes = 16 * kMiB;
-    // An answer's headers are a few hundred bytes.
-    std::size_t headerBytes = 1 * kMiB;
+    // An answer's headers are a few hundred bytes. Below libcurl's own bound of all of them (300 KiB), so
+    // that the host meets this one; libcurl alone bounds one line (100 KiB).
+    std::size_t headerBytes = 256 * 1024;
     // What the log and each dump file keep of one answer; the rest is left out with a note.
     std::size_t loggedBytes = 2 * kMiB;
     // The connection and TLS handshake with the insurer, whatever "Timeout" says.

@@ -2,6 +2,7 @@
 
 #include "log/logger.h"
 #include "transport/curl_calls.h"
+#include "utils/secret.h"
 
 #include <fmt/format.h>
 
@@ -31,6 +32,8 @@ OptionChain& OptionChain::set(CURLoption option, std::string_view name, Value va
         return *this;
     result_ = curl().setOption(handle_, option, value);
     logger::info("CURL : {0} = {1}({2}), res={3}", name, shown, expression, curl_easy_strerror(result_));
+    if (!ok())
+        failedOption_ = name;
     return *this;
 }
 
@@ -42,6 +45,11 @@ OptionChain& OptionChain::number(CURLoption option, std::string_view name, long 
 OptionChain& OptionChain::text(CURLoption option, std::string_view name, const char* value, std::string_view expression)
 {
     return set(option, name, value, shownText(value), expression);
+}
+
+OptionChain& OptionChain::url(CURLoption option, std::string_view name, const char* value, std::string_view expression)
+{
+    return set(option, name, value, value ? utils::maskedUrlCredentials(value) : shownText(value), expression);
 }
 
 OptionChain& OptionChain::secret(CURLoption option, std::string_view name, const char* value,
@@ -63,6 +71,12 @@ OptionChain& OptionChain::callback(CURLoption option, std::string_view name, cur
 }
 
 OptionChain& OptionChain::callback(CURLoption option, std::string_view name, curl_debug_callback value,
+                                   std::string_view expression)
+{
+    return set(option, name, value, shownFunction(value), expression);
+}
+
+OptionChain& OptionChain::callback(CURLoption option, std::string_view name, curl_ssl_ctx_callback value,
                                    std::string_view expression)
 {
     return set(option, name, value, shownFunction(value), expression);

@@ -20,6 +20,8 @@ public:
     OptionChain& number(CURLoption option, std::string_view name, long value, std::string_view expression);
     // A null text resets the option to libcurl's default.
     OptionChain& text(CURLoption option, std::string_view name, const char* value, std::string_view expression);
+    // An address: its user and password, if it has any, show as stars.
+    OptionChain& url(CURLoption option, std::string_view name, const char* value, std::string_view expression);
     // A text that must not reach the log: only its length shows, as stars.
     OptionChain& secret(CURLoption option, std::string_view name, const char* value, std::string_view expression);
     OptionChain& pointer(CURLoption option, std::string_view name, void* value, std::string_view expression);
@@ -28,9 +30,13 @@ public:
                           std::string_view expression);
     OptionChain& callback(CURLoption option, std::string_view name, curl_debug_callback value,
                           std::string_view expression);
+    OptionChain& callback(CURLoption option, std::string_view name, curl_ssl_ctx_callback value,
+                          std::string_view expression);
 
     bool ok() const { return result_ == CURLE_OK; }
     CURLcode result() const { return result_; }
+    // The option that did not take, by its name; empty while all did.
+    const std::string& failedOption() const { return failedOption_; }
 
 private:
     template <typename Value>
@@ -39,6 +45,7 @@ private:
 
     CURL* handle_;
     CURLcode result_ = CURLE_OK;
+    std::string failedOption_;
 };
 
 // How a text option's value shows in the log: the text itself, or 0x0 for none.

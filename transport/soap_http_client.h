@@ -1,27 +1,32 @@
 #pragma once
 // The process's one SOAP client over libcurl: an easy handle set up once with its fixed options (the CA
-// file last, once the CA chain was checked), then one request at a time: the request text is read from
-// the front as it is sent, the answer's headers and body are kept until the next request.
+// file last, once the CA chain was checked), then one request at a time: the request text is sent with
+// its length, from a position libcurl may set back to post it again; the answer's headers and body are
+// kept until the next request.
 
 #include "core/http_transport.h"
 #include "transport/bounded_text.h"
 #include "transport/easy_handle.h"
 #include "transport/limits.h"
+#include "transport/request_body.h"
+#include "transport/tls_floor.h"
+#include "transport/trace.h"
+#include "transport/transfer_failure.h"
 
-#include <filesystem>
+#include <array>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
 
 namespace transport {
 
+struct ProxySetting;
+
 // Checks (and renews when needed) the CA chain of a CA file before the handle trusts it; throws when the
 // chain cannot be had.
 using CaChainCheck = std::function<void(const std::filesystem::path& caFile)>;
-
-// The insurer's LPS endpoint, used when the host set no "URL".
-inline constexpr const char* kDefaultEndpoint = "https://services-ps.ameli.fr/lps";
 
 class SoapHttpClient {
 public:
@@ -35,17 +40,17 @@ public:
     // once per handle), and sets its fixed options; the CA chain of `caFile` is checked just before the
     // handle is given its ".crt" file, the only trust it has. When the check fails the handle is dropped (the
     // next request sets it up again) and the failure goes on; when an option does not take, the handle is
-    // dropped too and PluginException "La reponse du web service est vide" thrown.
+    // dropped too and PluginException "La reponse du web service est vide : ..." thrown.
     void setUp(const CaChainCheck& check, const std::filesystem::path& caFile);
     // Command 3.
     void destroyHandle();
 
-    void setRequest(std::string request) { request_ = std::move(request); }
+    void setRequest(std::string request) { request_.set(std::move(request)); }
     // Posts the request on the handle set up before, within `limits`; dump files go to `dumpFolder` unless
-    // it is empty. Throws PluginException when the URL is not https, and the failures of the client
-    // certificate and the "Timeout" parameter, before anything is sent; then PluginException "La reponse
-    // du web service est vide" when no body came back (an option that did not take means no transfer),
-    // and the refusals of finishAnswer (transport/received_answer.h): an answer cut short or too large.
+    // it is empty. Throws PluginException, before anything is sent, for the parameters (transport/
+    // request_parameters.h), the proxy's settings (transport/proxy.h) and the client certificate; then the
+    // refusals of finishAnswer (transport/received_answer.h): no answer, with its cause, an answer cut
+    // short, too large, or not the insurer's.
     void perform(const std::optional<core::MutualTls>& mutualTls, const std::filesystem::path& dumpFolder,
                  const Limits& limits);
 
@@ -54,9 +59,13 @@ public:
     long status() const { return status_; }
 
 private:
-    static size_t readRequest(char* buffer, size_t size, size_t count, void* client);
     CURLcode transferWithFallback(const Limits& limits);
     void resetAnswer(const Limits& limits);
+    // Sets the request's options and runs the transfer when they all took; what happened in `outcome`.
+    void exchange(const std::string& url, const std::optional<core::MutualTls>& mutualTls, const ProxySetting& proxy,
+                  const Limits& limits, TransferOutcome& outcome);
+    // What libcurl says of the transfer beyond its result, the status first.
+    void readOutcome(TransferOutcome& outcome);
 
     // The CA file as the handle first read it: libcurl keeps the trust it built from it with the handle.
     struct CaFileStamp {
@@ -68,10 +77,13 @@ private:
 
     std::optional<EasyHandle> handle_;
     CaFileStamp caStamp_;
-    std::string request_;
+    RequestBody request_;
     BoundedText body_;
     BoundedText headers_;
     long status_ = 0;
+    std::array<char, CURL_ERROR_SIZE> errorBuffer_{};
+    TraceMask traceMask_;
+    TlsObservation tls_;
 };
 
 // The CA file the handle is given: the CA path with the extension ".crt".

@@ -22,4 +22,11 @@ private:
     std::string& text_;
 };
 
+// How a secret shows where it must not: stars, whatever its length, so that not even that leaks.
+inline constexpr const char* kMaskedSecret = "********";
+
+// A URL with the user and password of its authority (scheme://user:password@host...) as stars; other
+// texts unchanged. For the log of addresses a host or the environment gave, which may carry them.
+std::string maskedUrlCredentials(const std::string& url);
+
 } // namespace utils

@@ -9,6 +9,7 @@ Python's standard library only; the signature checks run xmlsec1.
 """
 
 import argparse
+import warnings
 import base64
 import datetime
 import gzip
@@ -18,6 +19,7 @@ import os
 import re
 import socket
 import ssl
+import struct
 import subprocess
 import sys
 import tempfile
@@ -25,6 +27,7 @@ import threading
 import time
 import urllib.parse
 import xml.etree.ElementTree as ET
+import zlib
 
 SOAP12 = "http://www.w3.org/2003/05/soap-envelope"
 ADDRESSING = "http://www.w3.org/2005/08/addressing"
@@ -67,6 +70,40 @@ PKI_MISBEHAVIOURS = {
     "oversized": lambda pki: p7b(1400 * (pem_ders(pki, "root.pem") + pem_ders(pki, "intermediate.pem"))),
 }
 # "endless": a chunked body without end; "silent": the request read, then nothing for a minute.
+
+# A page a proxy or a server shows in place of the insurer's answer.
+HTML_PAGE = b"<html><head><title>Acc\xc3\xa8s refus\xc3\xa9</title></head><body>Page du proxy</body></html>\n"
+
+
+def encoded(answer, encoding):
+    """The answer in the content coding the option names, and the coding its header announces."""
+    if encoding == "gzip":
+        return gzip.compress(answer, compresslevel=6), "gzip"
+    if encoding == "corrupt-gzip":
+        return answer, "gzip"
+    if encoding == "cut-gzip":
+        compressed = gzip.compress(answer, compresslevel=6)
+        return compressed[:len(compressed) // 2], "gzip"
+    if encoding == "deflate":
+        return zlib.compress(answer), "deflate"
+    if encoding == "raw-deflate":
+        compressor = zlib.compressobj(6, zlib.DEFLATED, -15)
+        return compressor.compress(answer) + compressor.flush(), "deflate"
+    if encoding == "cut-deflate":
+        compressed = zlib.compress(answer)
+        return compressed[:len(compressed) // 2], "deflate"
+    return answer, None
+
+
+def big_headers(options):
+    """Headers past what a client takes: one line of "header_line" bytes, or "header_count" lines of 1000."""
+    headers = []
+    if "header_line" in options:
+        headers.append(("X-Long", "a" * int(options["header_line"])))
+    for n in range(int(options.get("header_count", "0"))):
+        headers.append((f"X-Header-{n}", "b" * 1000))
+    return headers
+
 
 # What a client gets instead of a TLS handshake on the "garbage" server (OpenSSL: wrong version number).
 GARBAGE = b"HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\n\r\n"
@@ -344,6 +381,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             answer, status = soap_fault(rejected.subcode, rejected.reason), 500
         if options.get("body") == "empty":
             answer = b""
+        if options.get("body") == "html":
+            answer = HTML_PAGE
         if "pad" in options:
             # A comment after the root element keeps the document whole and the answer the same.
             missing = int(options["pad"]) - len(answer) - len(b"<!--  -->")
@@ -351,16 +390,29 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if "cut" in options:
             answer = answer[:int(options["cut"])]
         headers = [("Content-Type", "application/soap+xml; charset=utf-8")]
-        encoding = options.get("encoding")
-        if encoding == "gzip":
-            answer = gzip.compress(answer, compresslevel=6)
-        if encoding in ("gzip", "corrupt-gzip"):
-            headers.append(("Content-Encoding", "gzip"))
+        headers += big_headers(options)
+        answer, coding = encoded(answer, options.get("encoding"))
+        if coding:
+            headers.append(("Content-Encoding", coding))
         if options.get("body") == "endless":
             return self.send_endless(status, headers)
         if any(name in options for name in ("close_after", "stall_after", "transfer")):
             return self.send_misbehaving(status, answer, headers, options)
         self.send(status, answer, headers)
+
+
+class StrictHttp10Handler(Handler):
+    """A strict HTTP/1.0 server: it answers in HTTP/1.0, knows neither chunks nor "Expect", and refuses a
+    request body without its length with 411, as such servers do."""
+
+    protocol_version = "HTTP/1.0"
+
+    def do_POST(self):
+        if "Content-Length" not in self.headers or "Transfer-Encoding" in self.headers:
+            self.record(b"")
+            return self.send(411, b"<html><body><h1>411 Length Required</h1></body></html>\n",
+                             [("Content-Type", "text/html")])
+        return super().do_POST()
 
 
 class Server(http.server.ThreadingHTTPServer):
@@ -369,8 +421,8 @@ class Server(http.server.ThreadingHTTPServer):
 
     daemon_threads = True
 
-    def __init__(self, kind, context, shared, wrap=None):
-        super().__init__(("127.0.0.1", 0), Handler)
+    def __init__(self, kind, context, shared, wrap=None, handler=Handler):
+        super().__init__(("127.0.0.1", 0), handler)
         self.kind = kind
         self.context = context
         self.wrap = wrap
@@ -399,6 +451,16 @@ def garbage(request):
     return None
 
 
+def reset(request):
+    """Resets the connection at once (RST), as a middlebox that drops it does."""
+    try:
+        request.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+        request.close()
+    except OSError:
+        pass
+    return None
+
+
 class Flaky:
     """Every other connection gets garbage instead of a handshake: the first one, the third..."""
 
@@ -419,8 +481,15 @@ class Flaky:
             return None
 
 
-def tls_context(pki, name, client_ca=None):
+def tls_context(pki, name, client_ca=None, lax=False, only_tls11=False):
+    """A server context; "lax" lets it serve what a TLS client at OpenSSL's security level 2 must refuse (a
+    1024-bit key, a SHA-1 signature, TLS 1.1)."""
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    if lax or only_tls11:
+        context.set_ciphers("DEFAULT:@SECLEVEL=0")
+    if only_tls11:
+        context.minimum_version = ssl.TLSVersion.TLSv1_1
+        context.maximum_version = ssl.TLSVersion.TLSv1_1
     context.load_cert_chain(os.path.join(pki, f"{name}-chain.pem"), os.path.join(pki, f"{name}.key"))
     if client_ca:
         context.verify_mode = ssl.CERT_REQUIRED
@@ -429,6 +498,8 @@ def tls_context(pki, name, client_ca=None):
 
 
 def main():
+    # TLS 1.1 is what the "tls11" server exists to offer.
+    warnings.filterwarnings("ignore", category=DeprecationWarning)
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--pki", required=True, help="folder made by make-test-pki")
     parser.add_argument("--card-ca", required=True, help="CA of the test CPS card (PEM)")
@@ -451,7 +522,13 @@ def main():
         Server("mutual", tls_context(arguments.pki, "server", client_ca="client-ca.pem"), shared),
         Server("wrong_name", tls_context(arguments.pki, "wrong-name"), shared),
         Server("untrusted", tls_context(arguments.pki, "untrusted-server"), shared),
+        Server("expired", tls_context(arguments.pki, "expired-server"), shared),
+        Server("weak_key", tls_context(arguments.pki, "weak-server", lax=True), shared),
+        Server("sha1", tls_context(arguments.pki, "sha1-server", lax=True), shared),
+        Server("tls11", tls_context(arguments.pki, "server", only_tls11=True), shared),
+        Server("http10", server_context, shared, handler=StrictHttp10Handler),
         Server("garbage", None, shared, wrap=garbage),
+        Server("reset", None, shared, wrap=reset),
         Server("flaky", None, shared, wrap=Flaky(server_context)),
         Server("pki", None, shared),
     ]

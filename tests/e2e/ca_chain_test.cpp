@@ -187,11 +187,12 @@ TEST_F(CaChain, UnreachableServerAtStartUpFailsOnlyTheRequests)
     EXPECT_EQ(result.answer(1), "5");
     EXPECT_TRUE(result.json(2).isArray());
     EXPECT_TRUE(std::regex_match(result.answer(3).value_or(""),
-                                 pendingAnswer("update_certificates : curl error : Couldn't connect to server")))
+                                 pendingAnswer("update_certificates : curl error : Couldn't connect to server (la connexion au serveur "
+                                               "127.0.0.1 est refusée)")))
         << result.answer(3).value_or("");
     const auto messages = session_.log();
     EXPECT_EQ(count(messages, "ERROR: Initialisation de CURL impossible : update_certificates : curl error : "
-                              "Couldn't connect to server"),
+                              "Couldn't connect to server (la connexion au serveur 127.0.0.1 est refusée)"),
               1u);
     EXPECT_EQ(count(messages, "INFO : Initialisation de la cryptolib."), 1u);
     EXPECT_EQ(file("cacert.crt"), "(none)");
@@ -206,7 +207,7 @@ TEST_F(CaChain, SilentServerIsWaitedOnOnceAndBriefly)
     const HostResult result = session_.run({call(9, "URL", cardInsurer().lpsUrl("tag=" + marker_)),
                                             call(15, signedEnvelope(), "{}"), call(15, signedEnvelope(), "{}")});
     const auto elapsed = std::chrono::steady_clock::now() - started;
-    const auto failure = pendingAnswer("update_certificates : curl error : Timeout was reached");
+    const auto failure = pendingAnswer("update_certificates : curl error : Timeout was reached (le délai de 10 s est dépassé)");
     EXPECT_TRUE(std::regex_match(result.answer(1).value_or(""), failure)) << result.answer(1).value_or("");
     EXPECT_TRUE(std::regex_match(result.answer(2).value_or(""), failure)) << result.answer(2).value_or("");
     EXPECT_EQ(downloads(), 1u);

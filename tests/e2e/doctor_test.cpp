@@ -4,7 +4,9 @@
 
 #include "tests/support/card_sims.h"
 #include "tests/support/case_names.h"
+#include "tests/support/credentials.h"
 #include "tests/support/fake_sysfs.h"
+#include "tests/support/forward_proxy.h"
 #include "tests/support/host_session.h"
 #include "tests/support/insurer.h"
 #include "tests/support/process.h"
@@ -31,7 +33,7 @@ constexpr const char* kReaders =
 
 const std::vector<std::string> kCheckNames = {"log",      "resources",    "timezone",     "reader-library", "readers",
                                               "mica",     "card-library", "card",         "certificate",    "ca-chain",
-                                              "endpoint", "clock",        "serial-ports", "pcsc-readers"};
+                                              "proxy",    "endpoint",     "clock",        "serial-ports", "pcsc-readers"};
 
 // A listening socket on 127.0.0.1 that never accepts: connections open and then nothing answers. Closed
 // at once, it gives a port where nothing listens.
@@ -106,6 +108,7 @@ protected:
         for (const auto& [name, value] : env_)
             options.env[name] = value;
         std::vector<std::string> argv{doctorPath().string(), "--bundle", bundleFolder().string(), "--url", url_};
+        argv.insert(argv.end(), arguments_.begin(), arguments_.end());
         if (json)
             argv.push_back("--json");
         if (onTerminal)
@@ -140,6 +143,7 @@ protected:
     FakeSysfs sysfs_; // the serial ports the system shows
     std::map<std::string, std::string> env_;
     std::string url_ = cardInsurer().lpsUrl();
+    std::vector<std::string> arguments_;
 };
 
 // The arguments as one command line of the shell, each quoted.
@@ -361,6 +365,52 @@ TEST_F(Doctor, CaChainMissingOrWithoutRoots)
     EXPECT_FALSE(withoutRoots.check("ca-chain")["details"]["roots_installed"].asBool());
     std::filesystem::remove(bundle_.resources() / "cacert.p7b");
     EXPECT_EQ(run().status("ca-chain"), "fail");
+}
+
+// The proxy the plug-in would take and whether it opens a tunnel to the insurer: none, the environment's, or
+// the one the host names (--proxy, its credentials in its address, which show nowhere).
+TEST_F(Doctor, WithoutProxyTheConnectionIsDirect)
+{
+    const auto result = run();
+    EXPECT_EQ(result.status("proxy"), "ok");
+    EXPECT_EQ(result.message("proxy"), "Pas de proxy (aucun réglage) : connexion directe au web service.");
+}
+
+TEST_F(Doctor, ProxyOfTheEnvironmentOpensTheTunnel)
+{
+    env_["https_proxy"] = openTinyproxy().url();
+    const auto result = run();
+    EXPECT_EQ(result.status("proxy"), "ok") << result.message("proxy");
+    EXPECT_EQ(result.message("proxy"), "Le proxy " + openTinyproxy().url() +
+                                           " (variable https_proxy) ouvre un tunnel vers le web service (HTTP 200).");
+    EXPECT_EQ(result.status("endpoint"), "ok") << result.message("endpoint");
+    EXPECT_FALSE(openTinyproxy().logLines("CONNECT").empty());
+}
+
+TEST_F(Doctor, ProxyAskingForCredentialsFailsWithItsCause)
+{
+    arguments_ = {"--proxy", squidProxy().url()};
+    const auto result = run();
+    EXPECT_EQ(result.status("proxy"), "fail");
+    EXPECT_NE(result.message("proxy").find("demande une authentification (HTTP 407)"), std::string::npos)
+        << result.message("proxy");
+    EXPECT_EQ(result.status("endpoint"), "fail");
+}
+
+TEST_F(Doctor, ProxyCredentialsPassAndShowNowhere)
+{
+    const std::string address = squidProxy().url();
+    arguments_ = {"--proxy", "http://" + std::string(kProxyUser) + ":" + kProxyPassword + "@" +
+                                 address.substr(std::string("http://").size())};
+    const auto json = run();
+    const auto text = run(false);
+    EXPECT_EQ(json.status("proxy"), "ok") << json.message("proxy");
+    EXPECT_EQ(json.message("proxy"), "Le proxy " + address +
+                                         " (paramètre \"Proxy\", identifiant fourni) ouvre un tunnel vers le web "
+                                         "service (HTTP 200).");
+    EXPECT_EQ(json.status("endpoint"), "ok") << json.message("endpoint");
+    for (const auto* output : {&json.out, &json.err, &text.out, &text.err})
+        expectNoCredential(*output, "the doctor's report");
 }
 
 TEST_F(Doctor, InsurerDown)

@@ -91,15 +91,15 @@ TEST_F(BehindNginx, MutualTlsWithTheClientCertificate)
 }
 
 // nginx answers a request without a certificate itself, with its own error page: nothing reaches the
-// insurer, and the host gets the page with its status in the log.
-// nginx's page is no insurer's answer (its HTML is not even well-formed XML): the command fails, and the
-// log keeps the page.
+// insurer, and the host gets a refusal naming the status, not the page as the insurer's answer.
 TEST_F(BehindNginx, MutualTlsWithoutACertificateIsNginxsRefusal)
 {
     const HostResult result = send("mutual");
-    EXPECT_TRUE(result.answer(1).value_or("").starts_with("err:")) << result.answer(1).value_or("(no answer)");
-    EXPECT_NE(session_.profile().log().find("No required SSL certificate was sent"), std::string::npos);
+    EXPECT_EQ(result.answer(1), errorText("La réponse du web service est refusée : HTTP 400 Bad Request, sans "
+                                          "enveloppe SOAP."));
     EXPECT_TRUE(logged(session_.log(), "INFO : Terminé. HTTP statut: 400"));
+    EXPECT_NE(session_.profile().log().find("No required SSL certificate was sent"), std::string::npos)
+        << "the page is in the log";
     EXPECT_TRUE(cardInsurer().received(marker_).empty());
 }
 

@@ -7,6 +7,7 @@
 #include "tests/support/expected_file.h"
 #include "tests/support/host_session.h"
 #include "tests/support/insurer.h"
+#include "tests/support/soap_exchange.h"
 #include "tests/support/texts.h"
 
 #include <gtest/gtest.h>
@@ -25,20 +26,9 @@ namespace {
 
 using namespace testing_support;
 
-constexpr int kSetParameter = 9;
-constexpr int kSendSoap = 15;
 constexpr const char* kEmptyAnswer = "La reponse du web service est vide";
 
-std::string answerFile(const std::string& name)
-{
-    return readFile(sourceDir() / "sim" / "insurer" / "answers" / (name + ".xml"));
-}
-
-const InsurerBundle& bundle()
-{
-    static const InsurerBundle copy;
-    return copy;
-}
+std::string answerFile(const std::string& name) { return insurerAnswer(name); }
 
 // Whether the lines hold lines matching the patterns, in that order (others may come between).
 ::testing::AssertionResult holdsInOrder(const std::vector<std::string>& lines, const std::vector<std::string>& patterns)
@@ -59,32 +49,7 @@ std::string quoted(const std::string& text)
     return std::regex_replace(text, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)");
 }
 
-class SendSoap : public ::testing::Test {
-protected:
-    SendSoap() { session_.usePlugin(bundle().pluginPath()); }
-
-    // The insurer's URL with this test's marker and the simulator's options.
-    std::string url(const std::string& options = {}, const std::string& server = "insurer") const
-    {
-        return insurer().lpsUrl("tag=" + marker_ + (options.empty() ? "" : "&" + options), server);
-    }
-    // Sends the signed envelope to `target` after the calls `before`; the answer of command 15 is the last.
-    HostResult send(const std::string& target, const std::string& options = "{}",
-                    const std::vector<std::string>& before = {}) const
-    {
-        std::vector<std::string> lines = before;
-        lines.push_back(call(kSetParameter, "URL", target));
-        lines.push_back(call(kSendSoap, signedEnvelope(), options));
-        return session_.run(lines);
-    }
-    static std::string last(const HostResult& result) { return result.answers.back().value_or("(no answer)"); }
-    static Insurer& insurer() { return cardInsurer(); }
-    std::vector<Json::Value> received() const { return insurer().received(marker_); }
-    std::vector<std::string> log() const { return session_.log(); }
-
-    HostSession session_;
-    std::string marker_ = uniqueMarker();
-};
+class SendSoap : public SoapExchange {};
 
 TEST_F(SendSoap, AnswersTheBodyWithTheTimesOfTheExchange)
 {
@@ -101,7 +66,9 @@ TEST_F(SendSoap, AnswersTheBodyWithTheTimesOfTheExchange)
     EXPECT_EQ(answer.getMemberNames(), (std::vector<std::string>{"horodatage", "result", "status"}));
 }
 
-TEST_F(SendSoap, PostsTheEnvelopeWithTheTwoHeaders)
+// The length goes first, so that any server takes the body (a strict HTTP/1.0 one refuses chunks), and
+// nothing waits for a "100 Continue" a server or a proxy may never send.
+TEST_F(SendSoap, PostsTheEnvelopeWithItsLengthAndTheTwoHeaders)
 {
     send(url());
     const auto requests = received();
@@ -110,8 +77,19 @@ TEST_F(SendSoap, PostsTheEnvelopeWithTheTwoHeaders)
     EXPECT_EQ(requests[0]["server"], "insurer");
     EXPECT_EQ(headers["Accept-Encoding"], "gzip,deflate");
     EXPECT_EQ(headers["Content-Type"], "application/soap+xml; charset=utf-8");
-    EXPECT_EQ(headers["Transfer-Encoding"], "chunked") << "no length is given beforehand";
+    EXPECT_EQ(headers["Content-Length"], std::to_string(signedEnvelope().size()));
+    EXPECT_FALSE(headers.isMember("Transfer-Encoding"));
+    EXPECT_FALSE(headers.isMember("Expect"));
     EXPECT_EQ(requests[0]["body"].asString(), signedEnvelope());
+}
+
+// A strict HTTP/1.0 server knows neither chunks nor "Expect": commands 15 and 5 pass through it.
+TEST_F(SendSoap, StrictHttp10ServerTakesTheRequest)
+{
+    const HostResult result = send(url({}, "http10"));
+    EXPECT_EQ(result.json(1)["result"].asString(), answerFile("hri/complete")) << last(result);
+    ASSERT_EQ(received().size(), 1u);
+    EXPECT_EQ(received()[0]["body"].asString(), signedEnvelope());
 }
 
 struct AnswerCase {
@@ -133,6 +111,9 @@ TEST_P(SendSoapAnswer, ComesBackAsTheInsurerWroteIt)
 INSTANTIATE_TEST_SUITE_P(Answers, SendSoapAnswer,
                          ::testing::Values(AnswerCase{"plain", "", "hri/complete", "200"},
                                            AnswerCase{"gzip_inflated", "encoding=gzip", "hri/complete", "200"},
+                                           AnswerCase{"deflate_inflated", "encoding=deflate", "hri/complete", "200"},
+                                           AnswerCase{"bare_deflate_inflated", "encoding=raw-deflate", "hri/complete",
+                                                      "200"},
                                            AnswerCase{"corrupt_gzip_raw", "encoding=corrupt-gzip&answer=hri/minimal",
                                                       "hri/minimal", "200"},
                                            AnswerCase{"fault_with_500", "answer=fault&status=500", "fault", "500"},
@@ -168,22 +149,23 @@ TEST_F(SendSoap, AnswerThatIsNoUtf8IsRefused)
 
 TEST_F(SendSoap, EmptyBodyFails)
 {
-    EXPECT_EQ(last(send(url("body=empty"))), errorText(kEmptyAnswer));
+    EXPECT_EQ(errorMessage(last(send(url("status=200&body=empty")))),
+              std::string(kEmptyAnswer) + " : le serveur a répondu HTTP 200 sans contenu.");
     EXPECT_EQ(received().size(), 1u);
 }
 
-// libcurl refuses a negative time-out: nothing is sent, and the log does not show the status of the
-// exchange before.
-TEST_F(SendSoap, ATimeoutLibcurlRefusesShowsNoEarlierStatus)
+// libcurl refuses a negative time-out: it is refused first, naming the parameter, and the command after
+// it works.
+TEST_F(SendSoap, ANegativeTimeoutIsRefusedBeforeSending)
 {
-    const HostResult result = send(url(), "{}", {call(kSetParameter, "URL", url()), call(kSendSoap, signedEnvelope(), "{}"),
-                                                  call(kSetParameter, "Timeout", "-1")});
-    EXPECT_EQ(result.json(1)["status"], "ok");
-    EXPECT_EQ(last(result), errorText(kEmptyAnswer));
+    const HostResult result =
+        send(url(), "{}", {call(kSetParameter, "URL", url()), call(kSetParameter, "Timeout", "-1"),
+                           call(kSendSoap, signedEnvelope(), "{}"), call(kSetParameter, "Timeout", "5")});
+    EXPECT_EQ(errorMessage(result.answer(2).value_or("")),
+              "Le paramètre \"Timeout\" doit être un nombre de secondes positif ou nul (0 pour aucune limite) : -1 "
+              "est refusé.");
+    EXPECT_EQ(result.json(5)["status"], "ok");
     EXPECT_EQ(received().size(), 1u);
-    EXPECT_TRUE(holdsInOrder(log(), {"INFO : Terminé. HTTP statut: 200", "INFO : Timeout : -1",
-                                     R"(INFO : CURL : CURLOPT_TIMEOUT = -1\(timeout\), res=.*)",
-                                     "INFO : Terminé. HTTP statut: 0"}));
 }
 
 struct TimeoutCase {
@@ -243,9 +225,10 @@ INSTANTIATE_TEST_SUITE_P(
         TimeoutCase{"delayed_insurer",
                     "1",
                     "delay=3",
-                    errorText(kEmptyAnswer),
+                    errorText(std::string(kEmptyAnswer) + " : le délai de 1 s est dépassé (paramètre \\\"Timeout\\\")."),
                     {"INFO : Timeout : 1", R"(INFO : CURL : CURLOPT_TIMEOUT = 1\(timeout\), res=No error)",
-                     "INFO : Terminé. HTTP statut: [0-9]+", "ERROR: Erreur curl: Timeout was reached"},
+                     "INFO : Terminé. HTTP statut: [0-9]+",
+                     R"(ERROR: Erreur curl: Timeout was reached : le délai de 1 s est dépassé \(paramètre "Timeout"\))"},
                     1},
         TimeoutCase{"not_a_number", "x", "", errorText("invalid stoi argument"), {"INFO : Timeout : x"}, 0},
         TimeoutCase{"out_of_range", "99999999999", "", errorText("stoi argument out of range"), {}, 0}),
@@ -341,8 +324,9 @@ TEST_F(SendSoap, MutualTlsWithPem)
 
 TEST_F(SendSoap, ServerAskingForACertificateRefusesARequestWithout)
 {
-    EXPECT_EQ(last(send(url({}, "mutual"))), errorText(kEmptyAnswer));
-    EXPECT_TRUE(holdsInOrder(log(), {"ERROR: Erreur curl: .*"}));
+    const std::string cause = "le serveur demande un certificat client et aucun n'a été fourni (option \"mutual\")";
+    EXPECT_EQ(errorMessage(last(send(url({}, "mutual")))), std::string(kEmptyAnswer) + " : " + cause + ".");
+    EXPECT_TRUE(holdsInOrder(log(), {"ERROR: Erreur curl: .* : " + quoted(cause)}));
     EXPECT_TRUE(received().empty());
 }
 
@@ -400,17 +384,38 @@ INSTANTIATE_TEST_SUITE_P(
     caseName);
 
 // The insurer's certificate is verified: under the CA file, and for the name of the URL.
-class ServerCertificate : public SendSoap, public ::testing::WithParamInterface<const char*> {};
+// Each refusal names its cause, for the host and in the ERROR line; nothing reaches the insurer.
+struct RefusedServerCase {
+    const char* name;
+    const char* server;
+    const char* cause;
+};
 
-TEST_P(ServerCertificate, NotVerifiedIsATransferError)
+class ServerCertificate : public SendSoap, public ::testing::WithParamInterface<RefusedServerCase> {};
+
+TEST_P(ServerCertificate, NotVerifiedIsATransferErrorWithItsCause)
 {
-    EXPECT_EQ(last(send(url({}, GetParam()))), errorText(kEmptyAnswer));
+    EXPECT_EQ(errorMessage(last(send(url({}, GetParam().server)))),
+              std::string(kEmptyAnswer) + " : " + GetParam().cause + ".");
     EXPECT_TRUE(holdsInOrder(log(), {"INFO : Terminé. HTTP statut: 0",
-                                     "ERROR: Erreur curl: SSL peer certificate or SSH remote key was not OK"}));
+                                     "ERROR: Erreur curl: SSL peer certificate or SSH remote key was not OK : " +
+                                         quoted(GetParam().cause)}));
     EXPECT_TRUE(received().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Servers, ServerCertificate, ::testing::Values("wrong_name", "untrusted"));
+INSTANTIATE_TEST_SUITE_P(
+    Servers, ServerCertificate,
+    ::testing::Values(
+        RefusedServerCase{"wrong_name", "wrong_name", "le certificat du serveur ne porte pas le nom 127.0.0.1"},
+        RefusedServerCase{"untrusted", "untrusted",
+                          "le certificat du serveur n'est pas émis par l'IGC Santé (il ne remonte pas à la chaîne de "
+                          "certification cacert.crt)"},
+        RefusedServerCase{"expired", "expired", "le certificat du serveur a expiré"},
+        RefusedServerCase{"weak_key", "weak_key",
+                          "le certificat du serveur a une clé trop faible (RSA ou DH de moins de 2048 bits)"},
+        RefusedServerCase{"sha1_signature", "sha1",
+                          "le certificat du serveur est signé par un algorithme trop faible (SHA-1 ou moins)"}),
+    caseName);
 
 constexpr const char* kFallback = "INFO : TLS1.3 avec ciphers forcés a échoué, tentative en mode automatique.";
 
@@ -430,10 +435,11 @@ TEST_F(SendSoap, FailedHandshakeIsTriedOnceMoreWithDefaultVersionsAndCiphers)
 
 TEST_F(SendSoap, SecondFailedHandshakeIsFinal)
 {
-    EXPECT_EQ(last(send(url({}, "garbage"))), errorText(kEmptyAnswer));
+    const std::string cause = "le serveur 127.0.0.1 ne répond pas en TLS à cette adresse";
+    EXPECT_EQ(last(send(url({}, "garbage"))), errorText(std::string(kEmptyAnswer) + " : " + cause + "."));
     const auto messages = log();
     EXPECT_EQ(count(messages, kFallback), 1u);
-    EXPECT_EQ(count(messages, "ERROR: Erreur curl: SSL connect error"), 1u);
+    EXPECT_EQ(count(messages, "ERROR: Erreur curl: SSL connect error : " + cause), 1u);
 }
 
 
@@ -490,7 +496,7 @@ struct CutShortCase {
     const char* name;
     const char* timeout;
     const char* options;
-    const char* reason; // libcurl's
+    const char* reason;
 };
 
 class CutShortAnswer : public SendSoap, public ::testing::WithParamInterface<CutShortCase> {};
@@ -498,18 +504,21 @@ class CutShortAnswer : public SendSoap, public ::testing::WithParamInterface<Cut
 TEST_P(CutShortAnswer, IsAnError)
 {
     const HostResult result = send(url(GetParam().options), "{}", {call(kSetParameter, "Timeout", GetParam().timeout)});
-    EXPECT_EQ(last(result),
-              errorText(std::string("La réponse du web service est incomplète (") + GetParam().reason +
-                        ") : elle est refusée."));
+    EXPECT_EQ(errorMessage(last(result)), std::string("La réponse du web service est incomplète (") +
+                                              GetParam().reason + ") : elle est refusée.");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, CutShortAnswer,
-    ::testing::Values(CutShortCase{"closed_before_its_length", "10", "close_after=2000", "Transferred a partial file"},
+    ::testing::Values(CutShortCase{"closed_before_its_length", "10", "close_after=2000",
+                                   "la connexion a été fermée avant la fin de la réponse"},
                       CutShortCase{"chunks_without_their_end", "10", "close_after=2000&transfer=chunked",
-                                   "Transferred a partial file"},
+                                   "la connexion a été fermée avant la fin de la réponse"},
                       CutShortCase{"time_out_within_the_body", "2", "stall_after=2000",
-                                   "Timeout was reached"}),
+                                   "le délai de 2 s est dépassé (paramètre \"Timeout\")"},
+                      // Whole over HTTP (its length said so), but the compressed stream stops short.
+                      CutShortCase{"gzip_stream_cut", "10", "encoding=cut-gzip", "flux gzip tronqué"},
+                      CutShortCase{"deflate_stream_cut", "10", "encoding=cut-deflate", "flux deflate tronqué"}),
     caseName);
 
 TEST_F(SendSoap, WholeChunkedAnswerIsStillAnAnswer)

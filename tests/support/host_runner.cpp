@@ -1,5 +1,6 @@
 #include "tests/support/host_runner.h"
 
+#include "tests/support/credentials.h"
 #include "tests/support/process.h"
 
 #include "tests/support/test_card.h"
@@ -28,6 +29,8 @@ UserProfile::UserProfile(bool withLogFolder) : dir_("kavo-profile")
     if (withLogFolder)
         std::filesystem::create_directories(dir_.path() / "Documents" / "norel_soap");
 }
+
+UserProfile::~UserProfile() { expectNoCredentialIn(dir_.path() / "Documents"); }
 
 std::filesystem::path UserProfile::logPath() const
 {

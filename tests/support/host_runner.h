@@ -24,6 +24,10 @@ std::filesystem::path buildDir();
 class UserProfile {
 public:
     explicit UserProfile(bool withLogFolder = true);
+    // Fails the test when a credential of the suite shows in the plug-in's log or dump files.
+    ~UserProfile();
+    UserProfile(const UserProfile&) = delete;
+    UserProfile& operator=(const UserProfile&) = delete;
     const std::filesystem::path& path() const { return dir_.path(); }
     std::filesystem::path logPath() const;
     std::string log() const;

@@ -1,5 +1,6 @@
 #include "tests/support/host_session.h"
 
+#include "tests/support/credentials.h"
 #include "tests/support/test_card.h"
 
 #include <gtest/gtest.h>
@@ -46,7 +47,9 @@ HostResult HostSession::run(const std::vector<std::string>& lines, const HostOpt
 
 HostResult HostSession::runUnchecked(const std::vector<std::string>& lines, const HostOptions& extra) const
 {
-    return runScript(lines, combined(options_, extra));
+    HostResult result = runScript(lines, combined(options_, extra));
+    expectNoCredential(result.out, "the answers");
+    return result;
 }
 
 HostResult HostSession::runHost(const std::vector<std::string>& args, const std::string& stdinText) const

@@ -101,6 +101,11 @@ std::string Insurer::lpsUrl(const std::string& query, const std::string& server)
     return query.empty() ? url : url + "?" + query;
 }
 
+std::string Insurer::address(const std::string& server) const
+{
+    return "127.0.0.1:" + std::to_string(port(server));
+}
+
 std::string Insurer::pkiUrl(const std::string& scenario, const std::string& marker) const
 {
     return "http://127.0.0.1:" + std::to_string(port("pki")) + "/" + scenario + "/" + marker;

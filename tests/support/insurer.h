@@ -28,8 +28,10 @@ public:
     explicit Insurer(const std::filesystem::path& cardCa);
 
     // "https://127.0.0.1:PORT/lps" on one of the servers ("insurer", "mutual", "wrong_name", "untrusted",
-    // "garbage", "flaky"), with a query of the simulator's options ("answer=hri/minimal&encoding=gzip").
+    // "expired", "weak_key", "sha1", "tls11", "garbage", "flaky", "reset", "http10"), with a query of the simulator's options ("answer=hri/minimal&encoding=gzip").
     std::string lpsUrl(const std::string& query = {}, const std::string& server = "insurer") const;
+    // "127.0.0.1:PORT" of one of the servers: where a server in front of the insurer sends its requests.
+    std::string address(const std::string& server = "insurer") const;
     // "http://127.0.0.1:PORT/SCENARIO/MARKER": a base for KAVO_PKI_URL on the publication server.
     std::string pkiUrl(const std::string& scenario, const std::string& marker) const;
     // The requests received so far whose path holds the marker, as recorded (server, method, path,

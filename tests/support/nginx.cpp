@@ -1,11 +1,7 @@
 #include "tests/support/nginx.h"
 
 #include "tests/support/insurer.h"
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include "tests/support/ports.h"
 
 #include <chrono>
 #include <fstream>
@@ -17,45 +13,6 @@ namespace testing_support {
 
 namespace {
 
-// A port nothing listens on now, chosen by the system.
-int freePort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        if (fd >= 0)
-            ::close(fd);
-        throw std::runtime_error("no free port");
-    }
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
-
-bool accepts(int port)
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<std::uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const bool connected = fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    if (fd >= 0)
-        ::close(fd);
-    return connected;
-}
-
-// The insurer's "insurer" server as "127.0.0.1:PORT".
-std::string upstream()
-{
-    const std::string url = cardInsurer().lpsUrl();
-    const auto start = url.find("//") + 2;
-    return url.substr(start, url.find('/', start) - start);
-}
-
 std::string server(int port, const std::string& protocols, const std::string& extra)
 {
     const auto pki = insurerPki();
@@ -65,7 +22,7 @@ std::string server(int port, const std::string& protocols, const std::string& ex
            "        ssl_certificate_key " + (pki / "server.key").string() + ";\n"
            "        ssl_protocols " + protocols + ";\n" + extra +
            "        location / {\n"
-           "            proxy_pass https://" + upstream() + ";\n"
+           "            proxy_pass https://" + cardInsurer().address() + ";\n"
            "            proxy_ssl_verify off;\n"
            "            proxy_http_version 1.1;\n"
            "        }\n"

@@ -1,4 +1,4 @@
-// Undoing the gzip content encoding of an answer, and telling from the headers when to.
+// Undoing the gzip and deflate content codings of an answer, and telling from the headers when to.
 
 #include "transport/gzip.h"
 #include "tests/support/case_names.h"
@@ -130,33 +130,102 @@ INSTANTIATE_TEST_SUITE_P(
                       LimitCase{"bomb", std::string(8 * 1024 * 1024, '\0'), 64 * 1024, false}),
     caseName);
 
-struct HeaderCase {
+// A stream that stops short is told apart from one that is not compressed at all: the first is part of an
+// answer (refused), the second a body that only claims a coding (kept as it came).
+struct StreamCase {
     const char* name;
-    const char* headers;
-    bool gzip;
+    std::string input;
+    bool deflate; // inflated as "deflate" rather than gzip
+    bool truncated;
 };
 
-class AnnouncesGzip : public ::testing::TestWithParam<HeaderCase> {};
+class CutStream : public ::testing::TestWithParam<StreamCase> {};
 
-TEST_P(AnnouncesGzip, FromTheContentEncodingLine)
+TEST_P(CutStream, IsTruncatedOnlyWhenItStopsWithinTheStream)
 {
-    EXPECT_EQ(transport::announcesGzip(GetParam().headers), GetParam().gzip);
+    try {
+        GetParam().deflate ? transport::inflateDeflate(GetParam().input, kNoLimit)
+                           : transport::inflateGzip(GetParam().input, kNoLimit);
+        FAIL() << "inflated";
+    } catch (const transport::InflateTruncatedError&) {
+        EXPECT_TRUE(GetParam().truncated);
+    } catch (const transport::InflateError&) {
+        EXPECT_FALSE(GetParam().truncated);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Headers, AnnouncesGzip,
+    Streams, CutStream,
+    ::testing::Values(StreamCase{"gzip_half", compressed(longText()).substr(0, 2000), false, true},
+                      StreamCase{"gzip_header_only", compressed(kSoap).substr(0, 5), false, true},
+                      StreamCase{"gzip_without_its_trailer",
+                                 compressed(kSoap).substr(0, compressed(kSoap).size() - 8), false, true},
+                      StreamCase{"plain_text_as_gzip", kSoap, false, false},
+                      StreamCase{"zlib_half", compressed(longText(), 15).substr(0, 2000), true, true},
+                      StreamCase{"raw_deflate_half", compressed(longText(), -15).substr(0, 2000), true, true},
+                      StreamCase{"corrupt_checksum",
+                                 [] {
+                                     std::string data = compressed(kSoap);
+                                     data[data.size() - 6] ^= 0x55;
+                                     return data;
+                                 }(),
+                                 false, false}),
+    caseName);
+
+// HTTP's "deflate" is the zlib format, but some servers send bare deflate data: both inflate.
+TEST(InflateDeflate, TakesTheZlibFormatAndBareDeflate)
+{
+    const std::string text = longText();
+    EXPECT_EQ(transport::inflateDeflate(compressed(text, 15), kNoLimit), text);
+    EXPECT_EQ(transport::inflateDeflate(compressed(text, -15), kNoLimit), text);
+    EXPECT_THROW(transport::inflateDeflate(compressed(text, 15), 1000), transport::InflateLimitError);
+}
+
+struct HeaderCase {
+    const char* name;
+    const char* headers;
+    transport::ContentCoding coding;
+};
+
+class ContentCodingOf : public ::testing::TestWithParam<HeaderCase> {};
+
+TEST_P(ContentCodingOf, TheLastAnswer)
+{
+    EXPECT_EQ(transport::contentCoding(GetParam().headers), GetParam().coding);
+}
+
+using transport::ContentCoding;
+
+INSTANTIATE_TEST_SUITE_P(
+    Headers, ContentCodingOf,
     ::testing::Values(
-        HeaderCase{"http11", "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nContent-Encoding: gzip\r\n\r\n", true},
-        HeaderCase{"after_continue", "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\n\r\n",
-                   true},
-        HeaderCase{"http2_lower_case", "HTTP/2 200\r\ncontent-encoding: gzip\r\n\r\n", true},
-        HeaderCase{"coding_in_capitals", "HTTP/1.1 200 OK\r\nContent-Encoding:GZIP\r\n\r\n", true},
-        HeaderCase{"list_of_codings", "HTTP/1.1 200 OK\r\nContent-Encoding: identity, gzip\r\n\r\n", true},
-        HeaderCase{"deflate", "HTTP/1.1 200 OK\r\nContent-Encoding: deflate\r\n\r\n", false},
-        HeaderCase{"none", "HTTP/1.1 200 OK\r\nContent-Type: application/soap+xml\r\n\r\n", false},
+        HeaderCase{"http11", "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nContent-Encoding: gzip\r\n\r\n",
+                   ContentCoding::gzip},
+        HeaderCase{"after_continue",
+                   "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\n\r\n",
+                   ContentCoding::gzip},
+        HeaderCase{"through_a_proxy_tunnel",
+                   "HTTP/1.1 200 Connection established\r\n\r\nHTTP/1.1 200 OK\r\nContent-Encoding: deflate\r\n\r\n",
+                   ContentCoding::deflate},
+        HeaderCase{"a_proxy_answer_before",
+                   "HTTP/1.1 407 Proxy Authentication Required\r\nContent-Encoding: gzip\r\n\r\n"
+                   "HTTP/1.1 200 Connection established\r\n\r\nHTTP/1.1 200 OK\r\n\r\n",
+                   ContentCoding::identity},
+        HeaderCase{"http2_lower_case", "HTTP/2 200\r\ncontent-encoding: gzip\r\n\r\n", ContentCoding::gzip},
+        HeaderCase{"coding_in_capitals", "HTTP/1.1 200 OK\r\nContent-Encoding:GZIP\r\n\r\n", ContentCoding::gzip},
+        HeaderCase{"x_gzip", "HTTP/1.1 200 OK\r\nContent-Encoding: x-gzip\r\n\r\n", ContentCoding::gzip},
+        HeaderCase{"identity_then_gzip", "HTTP/1.1 200 OK\r\nContent-Encoding: identity, gzip\r\n\r\n",
+                   ContentCoding::gzip},
+        HeaderCase{"deflate", "HTTP/1.1 200 OK\r\nContent-Encoding: deflate\r\n\r\n", ContentCoding::deflate},
+        HeaderCase{"two_codings", "HTTP/1.1 200 OK\r\nContent-Encoding: deflate, gzip\r\n\r\n",
+                   ContentCoding::other},
+        HeaderCase{"never_offered", "HTTP/1.1 200 OK\r\nContent-Encoding: br\r\n\r\n", ContentCoding::other},
+        HeaderCase{"none", "HTTP/1.1 200 OK\r\nContent-Type: application/soap+xml\r\n\r\n",
+                   ContentCoding::identity},
         HeaderCase{"gzip_elsewhere",
-                   "HTTP/1.1 200 OK\r\nX-Note: Content-Encoding: gzip\r\nAccept-Encoding: gzip\r\n\r\n", false},
-        HeaderCase{"empty", "", false}),
+                   "HTTP/1.1 200 OK\r\nX-Note: Content-Encoding: gzip\r\nAccept-Encoding: gzip\r\n\r\n",
+                   ContentCoding::identity},
+        HeaderCase{"empty", "", ContentCoding::identity}),
     caseName);
 
 } // namespace

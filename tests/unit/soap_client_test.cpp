@@ -113,7 +113,7 @@ TEST_F(SoapClient, EmptyAnswerIsAPluginExceptionOfCodeMinusOne)
         post("body=empty");
         FAIL() << "no failure";
     } catch (const PluginException& e) {
-        EXPECT_EQ(e.message(), "La reponse du web service est vide");
+        EXPECT_EQ(e.message(), "La reponse du web service est vide : le serveur a répondu HTTP 500 sans contenu.");
         EXPECT_EQ(e.code(), -1);
     }
 }
@@ -125,8 +125,9 @@ TEST_F(SoapClient, TimeoutZeroStillEndsAStalledTransfer)
     transport::transportState().limits.stallSeconds = 2;
     parameters::setParameter("Timeout", "0");
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"delay=60", "La reponse du web service est vide"},
-        {"stall_after=100", "La réponse du web service est incomplète (Timeout was reached) : elle est refusée."}};
+        {"delay=60", "La reponse du web service est vide : le serveur n'a rien envoyé pendant 2 s."},
+        {"stall_after=100",
+         "La réponse du web service est incomplète (le serveur n'a rien envoyé pendant 2 s) : elle est refusée."}};
     for (const auto& [options, message] : cases) {
         const auto started = steady_clock::now();
         try {

@@ -16,6 +16,7 @@ const std::vector<Check>& allChecks()
         {"card", checkCard, seconds(3)},
         {"certificate", checkCertificate, seconds(3)},
         {"ca-chain", checkCaChain, seconds(2)},
+        {"proxy", checkProxy, seconds(12)},
         {"endpoint", checkEndpoint, seconds(12)},
         {"clock", checkClock, seconds(1)},
         {"serial-ports", checkSerialPorts, seconds(2)},

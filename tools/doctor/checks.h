@@ -33,6 +33,7 @@ CheckResult checkCardLibrary(Context& context);
 CheckResult checkCard(Context& context);
 CheckResult checkCertificate(Context& context);
 CheckResult checkCaChain(Context& context);
+CheckResult checkProxy(Context& context);
 CheckResult checkEndpoint(Context& context);
 CheckResult checkClock(Context& context);
 CheckResult checkSerialPorts(Context& context);

@@ -2,6 +2,10 @@
 
 #include "core/seams.h"
 #include "transport/easy_handle.h"
+#include "transport/option_chain.h"
+#include "transport/request_parameters.h"
+#include "transport/tls_floor.h"
+#include "transport/transfer_failure.h"
 
 #include <curl/curl.h>
 
@@ -85,20 +89,57 @@ EndpointProbe::Stage failedStage(CURLcode code, CURL* handle, bool secure)
     return EndpointProbe::Stage::http;
 }
 
-std::string proxyInEffect()
+// The options every probe has: its bounds, the plug-in's TLS floor and proxy, libcurl's error text.
+void setCommonOptions(CURL* handle, const transport::ProxySetting& proxy, const ProbeLimits& limits, char* error)
 {
-    for (const char* name : {"https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
-        if (const auto value = core::environmentVariable(name); value && !value->empty())
-            return std::string(name) + "=" + *value;
-    return {};
+    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, static_cast<long>(limits.connect.count()));
+    curl_easy_setopt(handle, CURLOPT_TIMEOUT, static_cast<long>(limits.total.count()));
+    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, error);
+    curl_easy_setopt(handle, CURLOPT_SSL_CTX_FUNCTION, transport::applyTlsFloor);
+    transport::OptionChain options(handle);
+    transport::applyProxy(options, proxy);
+}
+
+// What the plug-in would say of a failed exchange.
+std::string causeOf(CURL* handle, CURLcode code, const char* error, const std::string& url,
+                    const transport::ProxySetting& proxy)
+{
+    transport::TransferOutcome outcome;
+    outcome.result = code;
+    outcome.detail = error;
+    outcome.server = transport::urlHost(url);
+    outcome.proxy = proxy.url;
+    outcome.proxyCredentials = proxy.credentials || proxy.logonCredentials;
+    curl_easy_getinfo(handle, CURLINFO_SSL_VERIFYRESULT, &outcome.verifyResult);
+    curl_easy_getinfo(handle, CURLINFO_HTTP_CONNECTCODE, &outcome.proxyStatus);
+    curl_easy_getinfo(handle, CURLINFO_OS_ERRNO, &outcome.osError);
+    return transport::failureCause(outcome);
+}
+
+// "http://HOST:PORT" of the endpoint: the target of a CONNECT and no more.
+std::string tunnelTarget(const std::string& url)
+{
+    CURLU* parsed = curl_url();
+    std::string target;
+    char* host = nullptr;
+    char* port = nullptr;
+    if (parsed && curl_url_set(parsed, CURLUPART_URL, url.c_str(), CURLU_GUESS_SCHEME) == CURLUE_OK &&
+        curl_url_get(parsed, CURLUPART_HOST, &host, 0) == CURLUE_OK &&
+        curl_url_get(parsed, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK)
+        target = std::string("http://") + host + ":" + port;
+    curl_free(host);
+    curl_free(port);
+    curl_url_cleanup(parsed);
+    return target;
 }
 
 } // namespace
 
-EndpointProbe probeEndpoint(const std::string& url, const std::filesystem::path& caFile, ProbeLimits limits)
+EndpointProbe probeEndpoint(const std::string& url, const std::filesystem::path& caFile,
+                            const transport::ProxySetting& proxy, ProbeLimits limits)
 {
     EndpointProbe probe;
-    probe.proxy = proxyInEffect();
     auto easy = transport::EasyHandle::create();
     CURL* handle = easy.get();
     std::array<char, CURL_ERROR_SIZE> error{};
@@ -108,11 +149,8 @@ EndpointProbe probeEndpoint(const std::string& url, const std::filesystem::path&
     curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(handle, CURLOPT_CERTINFO, 1L);
-    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, static_cast<long>(limits.connect.count()));
-    curl_easy_setopt(handle, CURLOPT_TIMEOUT, static_cast<long>(limits.total.count()));
-    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, error.data());
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, discardBody);
+    setCommonOptions(handle, proxy, limits, error.data());
 
     const CURLcode code = curl_easy_perform(handle);
     probe.localDate = std::chrono::system_clock::to_time_t(core::now());
@@ -127,10 +165,30 @@ EndpointProbe probeEndpoint(const std::string& url, const std::filesystem::path&
         const bool secure = scheme && (std::string_view(scheme) == "https" || std::string_view(scheme) == "HTTPS");
         probe.failedAt = failedStage(code, handle, secure);
         probe.error = error[0] ? std::string(error.data()) : std::string(curl_easy_strerror(code));
+        probe.cause = causeOf(handle, code, error.data(), url, proxy);
         return probe;
     }
     curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &probe.status);
     probe.serverDate = serverDate(handle);
+    return probe;
+}
+
+TunnelProbe probeTunnel(const std::string& url, const transport::ProxySetting& proxy, ProbeLimits limits)
+{
+    TunnelProbe probe;
+    auto easy = transport::EasyHandle::create();
+    CURL* handle = easy.get();
+    std::array<char, CURL_ERROR_SIZE> error{};
+    const std::string target = tunnelTarget(url);
+    curl_easy_setopt(handle, CURLOPT_URL, target.c_str());
+    curl_easy_setopt(handle, CURLOPT_HTTPPROXYTUNNEL, 1L);
+    curl_easy_setopt(handle, CURLOPT_CONNECT_ONLY, 1L);
+    setCommonOptions(handle, proxy, limits, error.data());
+    const CURLcode code = curl_easy_perform(handle);
+    curl_easy_getinfo(handle, CURLINFO_HTTP_CONNECTCODE, &probe.status);
+    probe.opened = code == CURLE_OK && probe.status >= 200 && probe.status < 300;
+    if (!probe.opened)
+        probe.cause = causeOf(handle, code, error.data(), url, proxy);
     return probe;
 }
 

@@ -1,6 +1,10 @@
 #pragma once
 // One plain GET to the endpoint, to see how far an exchange gets: the name resolved, the TCP connection,
-// the TLS handshake verified against the CA file, an HTTP answer and its Date header. Nothing is posted.
+// the TLS handshake verified against the CA file (with the plug-in's TLS floor), an HTTP answer and its Date
+// header, all through the proxy the plug-in would take. Nothing is posted. And the tunnel alone: whether
+// that proxy opens one to the endpoint.
+
+#include "transport/proxy.h"
 
 #include <chrono>
 #include <ctime>
@@ -20,7 +24,7 @@ struct EndpointProbe {
     std::string serverExpiry;
     std::optional<std::time_t> serverDate; // the Date header
     std::time_t localDate = 0;             // the workstation's clock when the answer came
-    std::string proxy;                     // the proxy variable in effect, empty for none
+    std::string cause;                     // the plug-in's French cause of the failure
 };
 
 struct ProbeLimits {
@@ -28,6 +32,16 @@ struct ProbeLimits {
     std::chrono::seconds total{10};
 };
 
-EndpointProbe probeEndpoint(const std::string& url, const std::filesystem::path& caFile, ProbeLimits limits = {});
+EndpointProbe probeEndpoint(const std::string& url, const std::filesystem::path& caFile,
+                            const transport::ProxySetting& proxy, ProbeLimits limits = {});
+
+struct TunnelProbe {
+    bool opened = false;
+    long status = 0;   // the proxy's answer to CONNECT
+    std::string cause; // why it did not open, in French
+};
+
+// A CONNECT to the endpoint's host and port through the proxy, and nothing more.
+TunnelProbe probeTunnel(const std::string& url, const transport::ProxySetting& proxy, ProbeLimits limits = {});
 
 } // namespace doctor

@@ -1,10 +1,11 @@
 // kavo-doctor: what stands between this workstation and the insurer's teleservices, checked without the
 // CPS code and without writing anything.
 //
-//   kavo-doctor [--bundle DIR] [--url URL] [--json]
+//   kavo-doctor [--bundle DIR] [--url URL] [--proxy PROXY] [--json]
 //
 // --bundle: the Kavo.bundle to look at (default: the one beside this program); --url: the insurer's
-// endpoint (default: the built-in one); --json: the report as one JSON document.
+// endpoint (default: the built-in one); --proxy: the proxy the host names (its "Proxy" parameter, with
+// the credentials in the address, or DIRECT); --json: the report as one JSON document.
 // Exit status: 0 all ok, 1 something warns, 2 something fails, 3 a malformed command line.
 
 #include "platform/module_path.h"
@@ -12,7 +13,7 @@
 #include "tools/doctor/checks.h"
 #include "tools/doctor/report.h"
 #include "tools/doctor/runner.h"
-#include "transport/soap_http_client.h"
+#include "transport/request_parameters.h"
 #include "utils/file.h"
 
 #include <curl/curl.h>
@@ -33,6 +34,7 @@ constexpr std::chrono::seconds kTotalTime{28};
 struct Options {
     std::filesystem::path bundle;
     std::string url = transport::kDefaultEndpoint;
+    std::optional<std::string> proxy;
     bool json = false;
 };
 
@@ -44,15 +46,17 @@ std::optional<Options> parse(int argc, char** argv)
         const std::string argument = argv[i];
         if (argument == "--json") {
             options.json = true;
-        } else if ((argument == "--bundle" || argument == "--url") && i + 1 < argc) {
+        } else if ((argument == "--bundle" || argument == "--url" || argument == "--proxy") && i + 1 < argc) {
             const std::string value = argv[++i];
             if (argument == "--bundle")
                 options.bundle = utils::pathFromUtf8(value);
-            else
+            else if (argument == "--url")
                 options.url = value;
+            else
+                options.proxy = value;
         } else {
             std::cerr << "kavo-doctor: unexpected argument " << argument << "\n"
-                      << "usage: kavo-doctor [--bundle DIR] [--url URL] [--json]\n";
+                      << "usage: kavo-doctor [--bundle DIR] [--url URL] [--proxy PROXY] [--json]\n";
             return std::nullopt;
         }
     }
@@ -62,6 +66,7 @@ std::optional<Options> parse(int argc, char** argv)
 int run(const Options& options)
 {
     auto context = std::make_shared<doctor::Context>(doctor::Context::forBundle(options.bundle, options.url));
+    context->proxyParameter = options.proxy;
     if (!options.json)
         std::cout << "kavo-doctor : " << utils::pathToUtf8(options.bundle) << " -> " << options.url << "\n"
                   << std::flush;

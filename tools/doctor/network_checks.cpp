@@ -1,12 +1,15 @@
-// The CA chain the HTTPS client trusts, the way to the insurer's endpoint, and the clock against the
-// endpoint's.
+// The CA chain the HTTPS client trusts, the proxy and the way to the insurer's endpoint, and the clock
+// against the endpoint's.
 
 #include "certificates/ca_chain_files.h"
+#include "core/plugin_exception.h"
 #include "core/seams.h"
 #include "sslpp/src/pkcs7.h"
 #include "tools/doctor/checks.h"
 #include "tools/doctor/days.h"
+#include "core/parameters.h"
 #include "transport/https_url.h"
+#include "transport/proxy.h"
 #include "transport/soap_http_client.h"
 #include "utils/file.h"
 
@@ -31,6 +34,31 @@ bool present(const std::filesystem::path& path)
 Json::Int64 milliseconds(double value) { return static_cast<Json::Int64>(std::llround(value)); }
 
 std::filesystem::path caFile(const Context& context) { return context.resources / "cacert.crt"; }
+
+// Where the plug-in finds its proxy, with the doctor's --proxy standing for the host's "Proxy" (its
+// credentials in its address).
+transport::ProxySources proxySources(const Context& context)
+{
+    transport::ProxySources sources = transport::processProxySources();
+    const std::optional<std::string> named = context.proxyParameter;
+    sources.parameter = [named](const std::string& name) -> std::optional<std::string> {
+        return name == parameters::kProxy ? named : std::nullopt;
+    };
+    return sources;
+}
+
+// The proxy the plug-in would take, chosen once; none when its settings are refused (the message).
+std::optional<transport::ProxySetting> proxyOf(Context& context, std::string& refusal)
+{
+    if (!context.proxy) {
+        try {
+            context.proxy = transport::chooseProxy(context.url, proxySources(context));
+        } catch (const PluginException& e) {
+            refusal = e.message();
+        }
+    }
+    return context.proxy;
+}
 
 // The certificate of the chain that expires first.
 const sslpp::Certificate* firstToExpire(const std::vector<sslpp::Certificate>& chain)
@@ -111,6 +139,52 @@ CheckResult checkCaChain(Context& context)
                   details);
 }
 
+namespace {
+
+// The message of a probe that stopped at a stage, with the plug-in's own cause; none when it was answered.
+std::optional<std::string> stageFailure(EndpointProbe::Stage stage, const std::string& url, const std::string& cause)
+{
+    switch (stage) {
+    case EndpointProbe::Stage::resolve:
+        return fmt::format("Le nom du serveur de {} ne se résout pas ({}) : vérifiez la connexion Internet, le DNS "
+                           "ou le proxy.",
+                           url, cause);
+    case EndpointProbe::Stage::connect:
+        return fmt::format("La connexion à {} ne s'ouvre pas ({}) : vérifiez le pare-feu, le proxy ou la "
+                           "disponibilité du service.",
+                           url, cause);
+    case EndpointProbe::Stage::tls:
+        return fmt::format("La connexion sécurisée à {} échoue ({}) : vérifiez la chaîne de certification, le proxy "
+                           "ou l'inspection TLS du pare-feu.",
+                           url, cause);
+    case EndpointProbe::Stage::http:
+        return fmt::format("Le serveur {} ne répond pas ({}) : réessayez plus tard ou vérifiez le proxy.", url, cause);
+    case EndpointProbe::Stage::answered:
+        break;
+    }
+    return std::nullopt;
+}
+
+Json::Value probeDetails(const Context& context, const EndpointProbe& probe)
+{
+    Json::Value details;
+    details["url"] = context.url;
+    details["ca_file"] = utils::pathToUtf8(transport::caInfoPath(caFile(context)));
+    details["resolve_ms"] = milliseconds(probe.resolveMs);
+    details["connect_ms"] = milliseconds(probe.connectMs);
+    details["tls_ms"] = milliseconds(probe.tlsMs);
+    details["total_ms"] = milliseconds(probe.totalMs);
+    if (!probe.serverSubject.empty()) {
+        details["server_subject"] = probe.serverSubject;
+        details["server_expiry"] = probe.serverExpiry;
+    }
+    if (!probe.error.empty())
+        details["error"] = probe.error;
+    return details;
+}
+
+} // namespace
+
 CheckResult checkEndpoint(Context& context)
 {
     // The plug-in posts to https only: any other address is the finding, whatever answers there.
@@ -123,58 +197,48 @@ CheckResult checkEndpoint(Context& context)
                                   context.url),
                       details);
     }
-    const auto ca = transport::caInfoPath(caFile(context));
-    context.endpoint = probeEndpoint(context.url, ca);
+    std::string refusal;
+    const auto proxy = proxyOf(context, refusal);
+    if (!proxy)
+        return result(Status::fail, refusal);
+    context.endpoint = probeEndpoint(context.url, transport::caInfoPath(caFile(context)), *proxy);
     const EndpointProbe& probe = *context.endpoint;
-    Json::Value details;
-    details["url"] = context.url;
-    details["ca_file"] = utils::pathToUtf8(ca);
-    details["resolve_ms"] = milliseconds(probe.resolveMs);
-    details["connect_ms"] = milliseconds(probe.connectMs);
-    details["tls_ms"] = milliseconds(probe.tlsMs);
-    details["total_ms"] = milliseconds(probe.totalMs);
-    if (!probe.proxy.empty())
-        details["proxy"] = probe.proxy;
-    if (!probe.serverSubject.empty()) {
-        details["server_subject"] = probe.serverSubject;
-        details["server_expiry"] = probe.serverExpiry;
-    }
-    if (!probe.error.empty())
-        details["error"] = probe.error;
-    switch (probe.failedAt) {
-    case EndpointProbe::Stage::resolve:
-        return result(Status::fail,
-                      fmt::format("Le nom du serveur de {} ne se résout pas ({}) : vérifiez la connexion Internet, le "
-                                  "DNS ou le proxy.",
-                                  context.url, probe.error),
-                      details);
-    case EndpointProbe::Stage::connect:
-        return result(Status::fail,
-                      fmt::format("La connexion à {} ne s'ouvre pas ({}) : vérifiez le pare-feu, le proxy ou la "
-                                  "disponibilité du service.",
-                                  context.url, probe.error),
-                      details);
-    case EndpointProbe::Stage::tls:
-        return result(Status::fail,
-                      fmt::format("La connexion sécurisée à {} échoue ({}) : le serveur n'est pas reconnu par la "
-                                  "chaîne de certification ; vérifiez la chaîne, le proxy ou l'inspection TLS du "
-                                  "pare-feu.",
-                                  context.url, probe.error),
-                      details);
-    case EndpointProbe::Stage::http:
-        return result(Status::fail,
-                      fmt::format("Le serveur {} ne répond pas ({}) : réessayez plus tard ou vérifiez le proxy.",
-                                  context.url, probe.error),
-                      details);
-    case EndpointProbe::Stage::answered:
-        break;
-    }
+    Json::Value details = probeDetails(context, probe);
+    details["proxy"] = transport::describeProxy(*proxy);
+    if (const auto failure = stageFailure(probe.failedAt, context.url, probe.cause))
+        return result(Status::fail, *failure, details);
     details["http_status"] = static_cast<Json::Int64>(probe.status);
     return result(Status::ok,
                   fmt::format("{} répond en {:.0f} ms, connexion sécurisée vérifiée{}.", context.url, probe.totalMs,
                               probe.serverSubject.empty() ? std::string()
                                                           : fmt::format(" (serveur {}, expire le {})",
                                                                         probe.serverSubject, probe.serverExpiry)),
+                  details);
+}
+
+CheckResult checkProxy(Context& context)
+{
+    std::string refusal;
+    const auto proxy = proxyOf(context, refusal);
+    if (!proxy)
+        return result(Status::fail, refusal);
+    Json::Value details;
+    details["proxy"] = proxy->url.empty() ? std::string("aucun") : proxy->url;
+    details["origin"] = proxy->origin;
+    if (proxy->url.empty())
+        return result(Status::ok, fmt::format("Pas de proxy ({}) : connexion directe au web service.", proxy->origin),
+                      details);
+    const TunnelProbe tunnel = probeTunnel(context.url, *proxy);
+    details["connect_status"] = static_cast<Json::Int64>(tunnel.status);
+    if (!tunnel.opened)
+        return result(Status::fail,
+                      fmt::format("Le proxy {} n'ouvre pas de tunnel vers le web service : {} ; vérifiez le proxy et "
+                                  "ses identifiants (paramètres \"Proxy\", \"ProxyUser\", \"ProxyPassword\").",
+                                  transport::describeProxy(*proxy), tunnel.cause),
+                      details);
+    return result(Status::ok,
+                  fmt::format("Le proxy {} ouvre un tunnel vers le web service (HTTP {}).",
+                              transport::describeProxy(*proxy), tunnel.status),
                   details);
 }
 
