@@ -13,7 +13,19 @@ namespace assertion {
 
 namespace {
 
-// The prefixes that names inside a subtree use without the subtree declaring them.
+constexpr std::string_view kSchemaInstanceNamespace = "http://www.w3.org/2001/XMLSchema-instance";
+
+// The namespace bound to a declaration name ("xmlns:p") at an element, or null when none is.
+const char* boundNamespace(pugi::xml_node element, const std::string& declaration)
+{
+    for (; element.type() == pugi::node_element; element = element.parent())
+        if (const pugi::xml_attribute found = element.attribute(declaration.c_str()))
+            return found.value();
+    return nullptr;
+}
+
+// The prefixes that names inside a subtree (and the types its xsi:type attributes name) use without the
+// subtree declaring them.
 class PrefixWalker : private pugi::xml_tree_walker {
 public:
     static std::set<std::string> prefixesFromOutside(pugi::xml_node top)
@@ -48,9 +60,25 @@ private:
             ++inScope_[prefix];
         }
         use(element.name());
-        for (const pugi::xml_attribute attribute : element.attributes())
-            if (!xml::isNamespaceDeclaration(attribute.name()))
-                use(attribute.name());
+        for (const pugi::xml_attribute attribute : element.attributes()) {
+            if (xml::isNamespaceDeclaration(attribute.name()))
+                continue;
+            use(attribute.name());
+            if (isSchemaType(element, attribute))
+                use(attribute.value());
+        }
+    }
+
+    // An xsi:type names its type by a qualified name in its value ("xs:string"), whose prefix the copy
+    // needs as much as the prefixes of its names.
+    static bool isSchemaType(const pugi::xml_node& element, const pugi::xml_attribute& attribute)
+    {
+        const std::string_view name = attribute.name();
+        const std::string_view prefix = xml::prefixOf(name);
+        if (prefix.empty() || xml::localNameOf(name) != "type")
+            return false;
+        const char* uri = boundNamespace(element, xml::declarationName(prefix));
+        return uri && std::string_view(uri) == kSchemaInstanceNamespace;
     }
 
     void use(std::string_view name)
@@ -74,15 +102,6 @@ private:
     std::unordered_map<std::string_view, int, Hash, std::equal_to<>> inScope_;
     std::set<std::string> prefixes_;
 };
-
-// The namespace bound to a declaration name ("xmlns:p") at an element, or null when none is.
-const char* boundNamespace(pugi::xml_node element, const std::string& declaration)
-{
-    for (; element.type() == pugi::node_element; element = element.parent())
-        if (const pugi::xml_attribute found = element.attribute(declaration.c_str()))
-            return found.value();
-    return nullptr;
-}
 
 // A copy of a host node; an element keeps the namespaces its names need from the host's elements around it.
 pugi::xml_node appendCopy(pugi::xml_node parent, const pugi::xml_node& source)

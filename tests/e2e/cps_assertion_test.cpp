@@ -206,6 +206,19 @@ INSTANTIATE_TEST_SUITE_P(Commands, WholeAnswer,
                                                       "card_assertion_command14.xml"}),
                          caseName);
 
+// Command 10's assertion is valid against the SAML schema, with the host's elements too: they keep the
+// namespaces their names and their xsi:type values use, declared on the host's root that is left behind.
+TEST_F(CardAssertion, OwnAssertionIsValidAgainstTheSamlSchema)
+{
+    const HostResult result = run({storePin(), call(10, ""), call(10, kHostElements)});
+    for (const std::size_t answer : {1u, 2u}) {
+        const std::string signedText = result.answer(answer).value_or("(no answer)");
+        writeFile(dir_ / "signed.xml", signedText);
+        const ProcessResult check = samlSchemaCheck(dir_ / "signed.xml");
+        EXPECT_EQ(check.exitCode, 0) << check.err << "\n" << signedText;
+    }
+}
+
 TEST_F(CardAssertion, OwnAssertionNamesTheCardHolder)
 {
     pugi::xml_document document;

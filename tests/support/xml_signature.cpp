@@ -1,5 +1,6 @@
 #include "tests/support/xml_signature.h"
 
+#include "tests/support/host_runner.h"
 #include "tests/support/rsa_signature.h"
 #include "tests/support/temp_dir.h"
 
@@ -37,6 +38,13 @@ std::vector<unsigned char> fromBase64(const std::string& text)
 }
 
 } // namespace
+
+ProcessResult samlSchemaCheck(const std::filesystem::path& file)
+{
+    const auto catalog = sourceDir() / "tests" / "data" / "saml-schema-catalog.xml";
+    return runProcess({"env", "XML_CATALOG_FILES=" + catalog.string(), "xmllint", "--nonet", "--noout", "--schema",
+                       "/usr/share/xml/opensaml/saml-schema-assertion-2.0.xsd", file.string()});
+}
 
 ProcessResult xmlsecVerify(const std::filesystem::path& signedFile, const std::vector<std::string>& options)
 {

@@ -26,6 +26,10 @@ std::string withoutSignature(const std::string& signedText);
 // Base64 of the SHA-256 of libxml2's exclusive canonical form (xmllint --exc-c14n) of an XML file.
 std::string libxml2ExcC14nDigest(const std::filesystem::path& file);
 
+// What xmllint says against OASIS's SAML 2.0 assertion schema (Debian's opensaml-schemas, the schemas it
+// imports found through tests/data/saml-schema-catalog.xml, no network): exit code 0 when valid.
+ProcessResult samlSchemaCheck(const std::filesystem::path& file);
+
 // Whether `signatureBase64` is an RSA-SHA256 (PKCS #1 v1.5) signature of `data` by the key of the
 // certificate in the PEM file.
 bool signedByCertificateKey(const std::filesystem::path& certificatePem, const std::string& data,
