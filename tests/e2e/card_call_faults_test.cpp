@@ -1,6 +1,6 @@
 // Commands 10 and 11 while the card library fails each of its calls in turn, once (CKR_GENERAL_ERROR):
-// every failure is answered without a crash, and the same command run right after it (the code entered
-// again) signs again. The
+// every failure is answered with the token's own error and without a crash, and the same command run right
+// after it (the code entered again; the library started again when the token had worked) signs again. The
 // answers are kept in tests/data/card_call_faults_COMMAND.txt.
 
 #include "tests/support/expected_file.h"
@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -94,7 +95,12 @@ TEST_P(CardCallFaults, EachFailureIsAnsweredAndTheNextCommandSigns)
     const std::string command = selector == "10" ? call(10, "") : call(11, kReferenceRequest);
     const std::string storeCode = call(1, "", "7391");
 
-    const std::size_t beforeCommand = run("{}", {storeCode}).calls.size();
+    // Start-up's calls come first; shutdown's C_Finalize is no call of the command.
+    const auto startUp = run("{}", {storeCode}).calls;
+    const std::size_t beforeCommand =
+        static_cast<std::size_t>(std::count_if(startUp.begin(), startUp.end(), [](const std::string& function) {
+            return function != "C_Finalize";
+        }));
     const Traced good = run("{}", {storeCode, command});
     ASSERT_EQ(outcome(good.result.answer(1)), "signed");
     ASSERT_GT(good.calls.size(), beforeCommand);
@@ -104,7 +110,7 @@ TEST_P(CardCallFaults, EachFailureIsAnsweredAndTheNextCommandSigns)
     for (std::size_t i = 0; i < good.calls.size(); ++i) {
         const std::string& function = good.calls[i];
         const int occurrence = ++seen[function];
-        if (i < beforeCommand)
+        if (i < beforeCommand || function == "C_Finalize")
             continue;
         // A card error forgets the code: the practice enters it again before the next command.
         const Traced faulty = run(failing(function, occurrence), {storeCode, command, storeCode, command});

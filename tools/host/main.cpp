@@ -4,7 +4,8 @@
 //   kavo-host [--plugin PATH] SELECTOR [ARG...]     ARG is int:N, text:S or file:PATH
 //   kavo-host [--plugin PATH] --script FILE|-       one call per line: [SELECTOR, ARG...], or
 //                                                    {"call": [SELECTOR, ARG...], "result": TEXT}
-//                                                    to start from a result that already holds TEXT
+//                                                    to start from a result that already holds TEXT, or
+//                                                    {"run": COMMAND} to run a shell command in between
 //             [--sample N]                           after every N calls of the script, a line
 //                                                    {"sample":CALLS,"rss_kib":R,"fds":F} on standard error
 // Exit status: 0 when the calls ran, 2 for a malformed argument or a plug-in that cannot be loaded,
@@ -21,6 +22,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -94,6 +96,13 @@ Call parseScriptLine(const std::string& line)
         throw UsageError("script line is not JSON: " + line);
     if (!value.isObject())
         return parseCallArray(value, line);
+    if (value.isMember("run")) {
+        if (!value["run"].isString() || value.size() != 1)
+            throw UsageError("script \"run\" must be a text, alone: " + line);
+        Call run;
+        run.shellCommand = value["run"].asString();
+        return run;
+    }
     Call call = parseCallArray(value["call"], line);
     if (value.isMember("result")) {
         if (!value["result"].isString())
@@ -189,10 +198,17 @@ int run(int argc, char** argv)
 
     harness::HostSession host(pluginPath);
     for (const auto& call : calls)
-        host.check(call);
+        if (!call.shellCommand)
+            host.check(call);
     host.initialise();
     long long done = 0;
     for (const auto& call : calls) {
+        if (call.shellCommand) {
+            std::cout.flush();
+            std::cout << "{\"run\":" << std::system(call.shellCommand->c_str()) << "}\n";
+            std::cout.flush();
+            continue;
+        }
         const auto answer = host.call(call);
         if (sampleEvery > 0 && ++done % sampleEvery == 0) {
             const platform::ProcessUsage usage = platform::currentProcessUsage();
