@@ -29,7 +29,13 @@ void CardAccess::setLoader(CardLibraryLoader loader)
 const CardLibrary& CardAccess::library()
 {
     if (!library_) {
-        library_ = loader_();
+        try {
+            library_ = loader_();
+        } catch (const Exception&) {
+            // A library that does not start judged no code: the card's software or service is away.
+            recovering_ = true;
+            throw;
+        }
         library_->watch([this](const char* function, CK_RV rv) { noteReturnValue(function, rv); });
     }
     return *library_;
@@ -85,6 +91,7 @@ void CardAccess::recover()
     if (session_ && session_->isOpen()) {
         try {
             session_->getSessionInfo();
+            session_->tokenInfo(session_->slot());
         } catch (const Exception&) {
             // What the answer means is the watcher's to say.
         }
@@ -122,7 +129,18 @@ Session& CardAccess::processSession()
     return *session_;
 }
 
-void CardAccess::open(Session& session) { session.openSession(0, cpsReader_()); }
+void CardAccess::open(Session& session)
+{
+    try {
+        session.openSession(0, cpsReader_());
+    } catch (const Exception&) {
+        // A library started again for a card gone may only see the card come back once started again
+        // (SoftHSM2 reads its tokens when initialised).
+        if (recovering_ && !lost_)
+            lost_ = "aucune carte CPS trouvée depuis la dernière réinitialisation";
+        throw;
+    }
+}
 
 void CardAccess::trialLogin()
 {

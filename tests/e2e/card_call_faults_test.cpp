@@ -70,16 +70,6 @@ protected:
     int runs_ = 0;
 };
 
-// "signed" for an answer holding a signed assertion, the answer itself otherwise.
-std::string outcome(const std::optional<std::string>& answer)
-{
-    if (!answer)
-        return "(no answer)";
-    if (!answer->starts_with("err:") && answer->find("<SignatureValue>") != std::string::npos)
-        return "signed";
-    return *answer;
-}
-
 // The scenario's "rv" failing the given occurrence (from 1) of the function only.
 std::string failing(const std::string& function, int occurrence)
 {
@@ -102,7 +92,7 @@ TEST_P(CardCallFaults, EachFailureIsAnsweredAndTheNextCommandSigns)
             return function != "C_Finalize";
         }));
     const Traced good = run("{}", {storeCode, command});
-    ASSERT_EQ(outcome(good.result.answer(1)), "signed");
+    ASSERT_EQ(assertionOutcome(good.result.answer(1)), "signed");
     ASSERT_GT(good.calls.size(), beforeCommand);
 
     std::ostringstream report;
@@ -115,8 +105,8 @@ TEST_P(CardCallFaults, EachFailureIsAnsweredAndTheNextCommandSigns)
         // A card error forgets the code: the practice enters it again before the next command.
         const Traced faulty = run(failing(function, occurrence), {storeCode, command, storeCode, command});
         const std::string name = function + "#" + std::to_string(occurrence);
-        report << selector << " " << name << ": " << outcome(faulty.result.answer(1)) << "\n";
-        EXPECT_EQ(outcome(faulty.result.answer(3)), "signed") << name;
+        report << selector << " " << name << ": " << assertionOutcome(faulty.result.answer(1)) << "\n";
+        EXPECT_EQ(assertionOutcome(faulty.result.answer(3)), "signed") << name;
     }
     EXPECT_TRUE(matchesExpectedFile(report.str(), "card_call_faults_" + selector + ".txt"));
 }

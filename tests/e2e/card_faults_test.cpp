@@ -439,14 +439,6 @@ std::string realSigningObjects()
            testCertificates().holderKey.string() + R"("})";
 }
 
-// "signed" for an answer holding a signed assertion, the answer itself otherwise.
-std::string outcome(const std::optional<std::string>& answer)
-{
-    if (answer && !answer->starts_with("err:") && answer->find("<SignatureValue>") != std::string::npos)
-        return "signed";
-    return answer.value_or("(no answer)");
-}
-
 // The CPS card taken out of its reader and put back, as a reader's middleware reports it (the slot kept;
 // CKR_DEVICE_REMOVED, CKR_TOKEN_NOT_PRESENT, then CKR_SESSION_HANDLE_INVALID for the sessions of before):
 // the next command after the card is back signs with the stored code, without command 3 and in the same
@@ -477,7 +469,7 @@ TEST_P(CardRemoval, TheNextCommandSignsWithTheStoredCode)
 
     std::vector<std::string> outcomes;
     for (size_t i = 1; i < lines.size(); ++i)
-        outcomes.push_back(outcome(result.answer(i)));
+        outcomes.push_back(assertionOutcome(result.answer(i)));
     std::vector<std::string> expected = GetParam().outcomes;
     expected.insert(expected.end(), {"exit 0", "signed", "signed"});
     EXPECT_EQ(outcomes, expected);
