@@ -69,8 +69,7 @@ void CardAccess::noteReturnValue(const char* function, CK_RV rv)
     if (succeeded(rv) && opensOrLogsIn) {
         tokenWorked_ = true;
         recovering_ = false;
-    }
-    else if (!lost_ && meansCardGone(rv, tokenWorked_))
+    } else if (!lost_ && meansCardGone(rv, tokenWorked_))
         lost_ = lossReason(function, rv);
 }
 
@@ -102,8 +101,8 @@ void CardAccess::recover()
 void CardAccess::forgetCodeAfter(const Exception* cardFailure)
 {
     // The card gone during the command, or not back since: only a refusal of the code itself counts.
-    const bool cardGone = cardFailure && (lost_ || recovering_) &&
-                          !isPinError(static_cast<std::uint32_t>(cardFailure->code()));
+    const bool cardGone =
+        cardFailure && (lost_ || recovering_) && !isPinError(static_cast<std::uint32_t>(cardFailure->code()));
     if (!cardGone)
         code_.forget();
 }

@@ -1,8 +1,8 @@
 #pragma once
 // The one owner of the process's access to the CPS card: the card library (loaded and initialised on first
 // use, finished by command 3 and selector -2 and initialised again on the next use), the process-wide
-// session built on it, the choice of its reader slot and the stored CPS code. Commands and the assertion reach the card only through it
-// (crypto::card()).
+// session built on it, the choice of its reader slot and the stored CPS code. Commands and the assertion
+// reach the card only through it (crypto::card()).
 //
 // The code's way is one sequence: the stored code checked, judged by the card once per entry (a trial
 // login on a session of its own), the process-wide session opened and logged in, then the command's work.

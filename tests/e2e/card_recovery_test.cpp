@@ -71,16 +71,14 @@ TEST_P(SoftHsmRecovery, TheNextCommandSigns)
               1u);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    TokenFolder, SoftHsmRecovery,
-    ::testing::Values(
-        RecoveryCase{"deleted_then_made_again",
-                     {kDeleteToken, kSign, kMakeTokenAgain, kSign, kSign},
-                     {"exit 0", kNoCard, "exit 0", "signed", "signed"}},
-        RecoveryCase{"made_again_then_command_3",
-                     {kDeleteToken, kSign, kMakeTokenAgain, kClose, kSign},
-                     {"exit 0", kNoCard, "exit 0", "{}", "signed"}}),
-    caseName);
+INSTANTIATE_TEST_SUITE_P(TokenFolder, SoftHsmRecovery,
+                         ::testing::Values(RecoveryCase{"deleted_then_made_again",
+                                                        {kDeleteToken, kSign, kMakeTokenAgain, kSign, kSign},
+                                                        {"exit 0", kNoCard, "exit 0", "signed", "signed"}},
+                                           RecoveryCase{"made_again_then_command_3",
+                                                        {kDeleteToken, kSign, kMakeTokenAgain, kClose, kSign},
+                                                        {"exit 0", kNoCard, "exit 0", "{}", "signed"}}),
+                         caseName);
 
 // ---- tpm2-pkcs11 talks to its TPM over TCP: a TPM stopped and started again (its control channel, then
 // TPM2_Startup as a platform does) leaves the library's objects in the TPM gone. The first TPM call that
@@ -104,15 +102,16 @@ TEST_P(TpmRecovery, TheNextCommandSigns)
 
 INSTANTIATE_TEST_SUITE_P(
     Tpm, TpmRecovery,
-    ::testing::Values(
-        RecoveryCase{"stopped_during_a_command",
-                     {kStopTpm, kSign, kStartTpm, kSign, kSign},
-                     {"exit 0", kTpmFailure, "exit 0", "signed", "signed"}},
-        // Between two commands: tpm2-pkcs11 cannot tell before its next TPM call fails.
-        RecoveryCase{"restarted_between_two_commands",
-                     {kStopTpm, kStartTpm, kSign, kSign},
-                     {"exit 0", "exit 0", kTpmFailure, "signed"}},
-        RecoveryCase{"restarted_then_command_3", {kStopTpm, kStartTpm, kClose, kSign}, {"exit 0", "exit 0", "{}", "signed"}}),
+    ::testing::Values(RecoveryCase{"stopped_during_a_command",
+                                   {kStopTpm, kSign, kStartTpm, kSign, kSign},
+                                   {"exit 0", kTpmFailure, "exit 0", "signed", "signed"}},
+                      // Between two commands: tpm2-pkcs11 cannot tell before its next TPM call fails.
+                      RecoveryCase{"restarted_between_two_commands",
+                                   {kStopTpm, kStartTpm, kSign, kSign},
+                                   {"exit 0", "exit 0", kTpmFailure, "signed"}},
+                      RecoveryCase{"restarted_then_command_3",
+                                   {kStopTpm, kStartTpm, kClose, kSign},
+                                   {"exit 0", "exit 0", "{}", "signed"}}),
     caseName);
 
 // tpm2-pkcs11 answers CKR_PIN_LOCKED without setting its PIN flags once the TPM locks itself out (here
@@ -154,12 +153,14 @@ TEST_P(SlotDaemonRecovery, TheNextCommandSigns)
 
 INSTANTIATE_TEST_SUITE_P(
     Daemon, SlotDaemonRecovery,
-    ::testing::Values(
-        RecoveryCase{"restarted", {kKillDaemon, kStartDaemon, kSign, kClose, kSign}, {"exit 0", "exit 0", "signed", "{}", "signed"}},
-        // Command 3 while the daemon is away: the library cannot start again until it is back.
-        RecoveryCase{"away_at_command_3",
-                     {kKillDaemon, kClose, kSign, kStartDaemon, kSign},
-                     {"exit 0", "{}", errorText("Erreur d'initialisation de la cryptolib.", 6), "exit 0", "signed"}}),
+    ::testing::Values(RecoveryCase{"restarted",
+                                   {kKillDaemon, kStartDaemon, kSign, kClose, kSign},
+                                   {"exit 0", "exit 0", "signed", "{}", "signed"}},
+                      // Command 3 while the daemon is away: the library cannot start again until it is back.
+                      RecoveryCase{"away_at_command_3",
+                                   {kKillDaemon, kClose, kSign, kStartDaemon, kSign},
+                                   {"exit 0", "{}", errorText("Erreur d'initialisation de la cryptolib.", 6), "exit 0",
+                                    "signed"}}),
     caseName);
 
 } // namespace
