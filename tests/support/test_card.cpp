@@ -167,7 +167,10 @@ HostOptions CardCopy::hostOptions() const
 {
     HostOptions options;
     if (token_ == Token::opencryptoki) {
-        options.prefix = {"nsenter", "--target", std::to_string(daemon_->pid()), "--mount", "--ipc", "--"};
+        // opencryptoki unloads its software token at C_Finalize but keeps what it allocated: held loaded, its
+        // allocations stay attributed to it (tests/lsan.supp) in the sanitized runs.
+        options.prefix = {"nsenter", "--target", std::to_string(daemon_->pid()), "--mount", "--ipc", "--",
+                          "env", "LD_PRELOAD=" KAVO_TEST_OPENCRYPTOKI_SOFT_TOKEN};
     } else if (token_ == Token::tpm2) {
         options.env["TPM2_PKCS11_TCTI"] = "swtpm:host=127.0.0.1,port=" + std::to_string(tpmPort_);
         options.env["TPM2_PKCS11_STORE"] = (dir_ / "store").string();
