@@ -11,7 +11,10 @@ namespace {
 
 // Without the guard the session may never have been opened (start-up only loads the card library), or
 // was dropped since; the card's key is only visible once the card holder is logged in.
-std::shared_ptr<crypto::Session> openedSession() { return crypto::card().openedSession(true); }
+std::shared_ptr<crypto::Session> openedSession()
+{
+    return crypto::card().readySession(crypto::CardAccess::Login::withValidCode);
+}
 
 void signAndCheck(Generator& generator)
 {
@@ -29,7 +32,7 @@ std::string signedAssertion(Generator& generator)
 
 std::string signedOwnAssertion(const std::string& hostElements)
 {
-    Generator generator(cardSigner(crypto::card().guardedSession()));
+    Generator generator(cardSigner(openedSession()));
     generator.build("");
     mergeHostElements(generator.document().document_element(), hostElements);
     return signedAssertion(generator);

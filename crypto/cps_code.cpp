@@ -1,6 +1,5 @@
 #include "crypto/cps_code.h"
 
-#include "core/plugin_exception.h"
 #include "crypto/exception.h"
 #include "log/logger.h"
 #include "utils/secret.h"
@@ -39,34 +38,25 @@ void CpsCode::store(std::string_view text)
     keep(text);
 }
 
-void CpsCode::verify(const TrialLogin& trialLogin)
+void CpsCode::requireValid() const
 {
-    if (verified_)
-        return;
-    try {
-        if (digits().empty())
-            throw Exception("Code CPS non valide : nombre de chiffre invalide.", -1);
-        if (now() - enteredAt_ > kLifetimeTicks)
-            throw Exception("Code CPS non valide : code expiré.", -1);
-        trialLogin(*this);
-        verified_ = true;
-    } catch (...) {
-        forget();
-        throw;
-    }
+    if (!valid())
+        throw guardFailure();
 }
 
-void CpsCode::requireCode(const Reestablish& reestablish)
+PluginException CpsCode::guardFailure() const
 {
     if (!present())
-        throw PluginException("Le code CPS n'a pas été enregistré.", kGuardCode);
-    if (!valid())
-        throw PluginException("Le code CPS n'est pas entré ou a expiré.", kGuardCode);
-    if (enteredAt_ == lastUsedEntry_)
-        return;
-    const std::int64_t entry = enteredAt_;
-    reestablish(*this);
-    lastUsedEntry_ = entry;
+        return PluginException("Le code CPS n'a pas été enregistré.", kGuardCode);
+    return PluginException("Le code CPS n'est pas entré ou a expiré.", kGuardCode);
+}
+
+void CpsCode::requireFresh() const
+{
+    if (digits().empty())
+        throw Exception("Code CPS non valide : nombre de chiffre invalide.", -1);
+    if (now() - enteredAt_ > kLifetimeTicks)
+        throw Exception("Code CPS non valide : code expiré.", -1);
 }
 
 void CpsCode::keep(std::string_view fourCharacters)

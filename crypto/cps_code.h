@@ -1,7 +1,10 @@
 #pragma once
-// The card holder's CPS code kept in memory: valid for four hours after entry, forgotten by every failure.
-// Its digits are wiped from memory when the code is forgotten or replaced; the record still knows that a
-// code was stored, so that the user is told the code expired rather than that none was ever entered.
+// The card holder's CPS code kept in memory: valid for four hours after entry, forgotten by failures (the
+// card owner decides which, crypto/card_access.h). Its digits are wiped from memory when the code is
+// forgotten or replaced; the record still knows that a code was stored, so that the user is told the code
+// expired rather than that none was ever entered. The card itself judges it through the card owner.
+
+#include "core/plugin_exception.h"
 
 #include <array>
 #include <cstdint>
@@ -13,16 +16,9 @@ namespace crypto {
 class CpsCode {
 public:
     using Clock = std::function<std::int64_t()>; // 100 ns ticks of the system clock
-    // A login on a session of its own that throws when the card refuses the code.
-    using TrialLogin = std::function<void(const CpsCode&)>;
-    // Re-creates the process-wide card session logged in with the code.
-    using Reestablish = std::function<void(CpsCode&)>;
 
     static constexpr std::int64_t kLifetimeTicks = 143'999'999'999; // four hours less one tick
     static constexpr std::int32_t kGuardCode = -49374;
-
-    // The process-wide code.
-    static CpsCode& instance();
 
     explicit CpsCode(Clock clock);
     ~CpsCode();
@@ -31,16 +27,21 @@ public:
 
     // Four digits are kept, the empty text forgets the code, anything else is refused (crypto::Exception).
     void store(std::string_view text);
-    // Makes sure the card accepts the code, by a trial login once per entry. Any failure forgets the code.
-    void verify(const TrialLogin& trialLogin);
-    // The guard of the signing commands: throws PluginException without a valid code; a code entered since
-    // the last use re-creates the card session with it.
-    void requireCode(const Reestablish& reestablish);
+    // The guard of the signing commands: throws its PluginException unless the code is valid.
+    void requireValid() const;
+    // The guard's failure for a code that cannot be used: never stored, or expired or forgotten.
+    PluginException guardFailure() const;
+    // Before the card judges the code: throws crypto::Exception when there are no digits or they expired.
+    void requireFresh() const;
 
     // Keeps four characters (wiping the previous ones) and marks them entered now, not yet verified.
     void keep(std::string_view fourCharacters);
     // Wipes the digits; the code no longer counts as valid.
     void forget();
+    // The card accepted the code in a trial login.
+    void markVerified() { verified_ = true; }
+    // The process-wide session was re-created with the code entered at `entry`; 0: it must be again.
+    void markUsed(std::int64_t entry) { lastUsedEntry_ = entry; }
 
     // A code was stored at some time (forgetting does not undo that).
     bool present() const { return stored_; }

@@ -4,22 +4,21 @@
 #include "core/host.h"
 #include "core/plugin_exception.h"
 #include "crypto/commands.h"
-#include "crypto/cps_code.h"
+#include "crypto/card_access.h"
 #include "crypto/exception.h"
-#include "crypto/session.h"
 #include "utils/secret.h"
 
 void LibKavo_SetCodeCPS(PaParams params)
 {
     std::string code = host::readTextUtf8(params, 2);
     const utils::WipeOnExit wiped(code);
-    crypto::CpsCode::instance().store(code);
+    crypto::card().code().store(code);
     host::answerText(params, "");
 }
 
 void LibKavo_CheckPinEntered(PaParams params)
 {
-    const auto session = crypto::processSession();
+    const auto session = crypto::card().session();
     if (!session)
         throw PluginException("La carte CPS doit être initialisée", 0);
     const auto state = session->getSessionInfo().state;
@@ -30,7 +29,7 @@ void LibKavo_CheckPinEntered(PaParams params)
 
 void LibKavo_CheckCryptoSession(PaParams params)
 {
-    if (!crypto::processSession())
+    if (!crypto::card().session())
         throw PluginException("Session cryptographique non initialisée.", 635);
     host::answerText(params, "0");
 }

@@ -4,7 +4,7 @@
 #include "core/host.h"
 #include "core/plugin_exception.h"
 #include "crypto/commands.h"
-#include "crypto/cps_code.h"
+#include "crypto/card_access.h"
 #include "sc/reader_api.h"
 #include "utils/secret.h"
 
@@ -22,12 +22,10 @@ std::string codeToPresent(const utils::json::JsonValue& options)
         if (const auto given = options.find("code_cps"))
             return given->asString();
     }
-    const auto& stored = crypto::CpsCode::instance();
+    const auto& stored = crypto::card().code();
     if (!stored.digits().empty())
         return std::string(stored.digits());
-    if (!stored.present())
-        throw PluginException("Le code CPS n'a pas été enregistré.", crypto::CpsCode::kGuardCode);
-    throw PluginException("Le code CPS n'est pas entré ou a expiré.", crypto::CpsCode::kGuardCode);
+    throw stored.guardFailure();
 }
 
 std::string controlAnswer(const sc::ControlCPS& control)

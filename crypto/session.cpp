@@ -2,7 +2,6 @@
 
 #include "crypto/cps_code.h"
 #include "crypto/exception.h"
-#include "crypto/library_call.h"
 #include "crypto/return_values.h"
 #include "log/logger.h"
 #include "utils/printable.h"
@@ -10,7 +9,6 @@
 
 #include <algorithm>
 #include <array>
-#include <fmt/format.h>
 
 namespace crypto {
 
@@ -30,79 +28,57 @@ std::string trimmed(const CK_UTF8CHAR (&field)[N])
 
 bool isCpsToken(std::string_view label) { return label.starts_with("CPS3") || label.starts_with("CPS4"); }
 
-bool isPinError(CK_RV rv) { return rv >= CKR_PIN_INCORRECT && rv <= 0xAF; }
+constexpr const char* kBlockedCard = "Le code CPS est invalide, la carte est bloquée";
 
-// The message of a login refused for its PIN, from the token's retry flags; none when no flag is set.
-const char* pinMessage(CK_FLAGS flags)
+// The message of a login refused for its PIN, from the token's retry flags; none when no flag is set. A
+// token may answer CKR_PIN_LOCKED without setting its flags (tpm2-pkcs11 in lockout): blocked all the same.
+const char* pinMessage(CK_FLAGS flags, CK_RV rv)
 {
     if (flags & CKF_USER_PIN_FINAL_TRY)
         return "Le code CPS est invalide, il reste un essai";
     if (flags & CKF_USER_PIN_COUNT_LOW)
         return "Le code CPS est invalide, il reste deux essais";
-    if (flags & CKF_USER_PIN_LOCKED)
-        return "Le code CPS est invalide, la carte est bloquée";
+    if (flags & CKF_USER_PIN_LOCKED || rv == CKR_PIN_LOCKED)
+        return kBlockedCard;
     return nullptr;
 }
 
 } // namespace
+
+Session::Session(CardLibrary library) : library_(std::move(library)) { requireLoaded(); }
 
 Session::~Session()
 {
     try {
         closeSession();
     } catch (...) {
-        // A destructor lets nothing escape; the library is unloaded all the same.
+        // A destructor lets nothing escape.
     }
-    functions_ = nullptr;
-    library_ = {};
-    readers_.clear();
-}
-
-const CK_FUNCTION_LIST& Session::api() const
-{
-    requireLoaded();
-    return *functions_;
 }
 
 void Session::requireLoaded() const
 {
-    if (!functions_)
+    if (!library_.ready())
         throw Exception("Cryptolib non initialisé.", -1);
-}
-
-Session::Session(CardLibraryLoader loader) : loader_(std::move(loader)) {}
-
-void Session::load()
-{
-    if (functions_)
-        return;
-    library_ = loader_();
-    library_.initialise();
-
-    functions_ = library_.functions();
-    handle_ = 0;
-    slot_ = 0;
-    state_ = 0;
 }
 
 void Session::loadReaders()
 {
     logger::info("Chargement des resources lecteur");
-    const auto& functions = api();
     CK_ULONG count = 0;
-    checkReturnValue(callLibrary("C_GetSlotList", functions.C_GetSlotList, CK_FALSE, nullptr, &count));
+    checkReturnValue(call("C_GetSlotList", &CK_FUNCTION_LIST::C_GetSlotList, CK_FALSE, nullptr, &count));
     std::vector<CK_SLOT_ID> slots(count);
     if (count > 0) {
-        checkReturnValue(callLibrary("C_GetSlotList", functions.C_GetSlotList, CK_FALSE, slots.data(), &count));
+        checkReturnValue(call("C_GetSlotList", &CK_FUNCTION_LIST::C_GetSlotList, CK_FALSE, slots.data(), &count));
         slots.resize(std::min<std::size_t>(count, slots.size()));
     }
 
     readers_.clear();
     for (const CK_SLOT_ID slot : slots) {
         CK_SLOT_INFO slotInfo{};
-        callLibrary("C_GetSlotInfo", functions.C_GetSlotInfo, slot, &slotInfo);
+        call("C_GetSlotInfo", &CK_FUNCTION_LIST::C_GetSlotInfo, slot, &slotInfo);
         CK_TOKEN_INFO tokenInfo{};
-        if (callLibrary("C_GetTokenInfo", functions.C_GetTokenInfo, slot, &tokenInfo) != CKR_OK) {
+        if (call("C_GetTokenInfo", &CK_FUNCTION_LIST::C_GetTokenInfo, slot, &tokenInfo) != CKR_OK) {
             logger::warn("Impossible d'obtenir les informations du lecteur, continue...");
             continue;
         }
@@ -155,11 +131,10 @@ void Session::openSession(CK_SLOT_ID slot, std::string_view cpsReader)
     if (slot == 0)
         slot = chooseSlot(cpsReader);
 
-    const auto& functions = api();
     CK_SESSION_HANDLE opened = 0;
     const auto open = [&] {
-        return callLibrary("C_OpenSession", functions.C_OpenSession, slot, CKF_SERIAL_SESSION,
-                           static_cast<CK_VOID_PTR>(kApplication), nullptr, &opened);
+        return call("C_OpenSession", &CK_FUNCTION_LIST::C_OpenSession, slot, CKF_SERIAL_SESSION,
+                    static_cast<CK_VOID_PTR>(kApplication), nullptr, &opened);
     };
     CK_RV rv = open();
     if (rv == CKR_TOKEN_NOT_PRESENT)
@@ -174,8 +149,8 @@ void Session::openSession(CK_SLOT_ID slot, std::string_view cpsReader)
 
 void Session::closeSession()
 {
-    if (handle_ != 0 && functions_)
-        callLibrary("C_CloseSession", functions_->C_CloseSession, handle_);
+    if (handle_ != 0 && library_.ready())
+        library_.call("C_CloseSession", &CK_FUNCTION_LIST::C_CloseSession, handle_);
     handle_ = 0;
     slot_ = 0;
     state_ = 0;
@@ -191,8 +166,8 @@ void Session::login(const CpsCode& code)
 
     std::array<CK_UTF8CHAR, 4> pin{};
     std::copy_n(code.digits().begin(), pin.size(), pin.begin());
-    const CK_RV rv = callLibrary("C_Login", api().C_Login, handle_, CKU_USER, pin.data(),
-                                 static_cast<CK_ULONG>(pin.size()));
+    const CK_RV rv = call("C_Login", &CK_FUNCTION_LIST::C_Login, handle_, CKU_USER, pin.data(),
+                          static_cast<CK_ULONG>(pin.size()));
     // The copy of the code does not outlive the call.
     utils::wipe(pin.data(), pin.size());
 
@@ -205,8 +180,8 @@ void Session::login(const CpsCode& code)
         return;
     }
     CK_TOKEN_INFO token{};
-    checkReturnValue(callLibrary("C_GetTokenInfo", api().C_GetTokenInfo, slot_, &token));
-    if (const char* message = pinMessage(token.flags))
+    checkReturnValue(call("C_GetTokenInfo", &CK_FUNCTION_LIST::C_GetTokenInfo, slot_, &token));
+    if (const char* message = pinMessage(token.flags, rv))
         throw Exception(message, static_cast<std::int32_t>(rv));
     checkReturnValue(rv);
 }
@@ -216,30 +191,29 @@ void Session::logout()
     if (handle_ == 0 || !isLoggedIn())
         return;
     // Not logged in any more (the token may have ended it already) is what was asked.
-    callLibrary("C_Logout", api().C_Logout, handle_);
+    call("C_Logout", &CK_FUNCTION_LIST::C_Logout, handle_);
     state_ &= ~kLoggedIn;
 }
 
 CK_SESSION_INFO Session::getSessionInfo()
 {
     CK_SESSION_INFO info{};
-    checkReturnValue(callLibrary("C_GetSessionInfo", api().C_GetSessionInfo, handle_, &info));
+    checkReturnValue(call("C_GetSessionInfo", &CK_FUNCTION_LIST::C_GetSessionInfo, handle_, &info));
+    noteSessionState(info.state);
     return info;
+}
+
+void Session::noteSessionState(CK_STATE state)
+{
+    if (state == CKS_RO_PUBLIC_SESSION || state == CKS_RW_PUBLIC_SESSION)
+        state_ &= ~kLoggedIn;
 }
 
 CK_TOKEN_INFO Session::tokenInfo(CK_SLOT_ID slot)
 {
     CK_TOKEN_INFO info{};
-    checkReturnValue(callLibrary("C_GetTokenInfo", api().C_GetTokenInfo, slot, &info));
+    checkReturnValue(call("C_GetTokenInfo", &CK_FUNCTION_LIST::C_GetTokenInfo, slot, &info));
     return info;
-}
-
-std::string Session::libraryVersion()
-{
-    CK_INFO info{};
-    if (callLibrary("C_GetInfo", api().C_GetInfo, &info) != CKR_OK)
-        return {};
-    return fmt::format("{}.{:02}", info.libraryVersion.major, info.libraryVersion.minor);
 }
 
 } // namespace crypto

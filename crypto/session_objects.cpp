@@ -1,7 +1,6 @@
 // The objects of the card the session works on: its certificates, its data objects and its signature key.
 
 #include "crypto/exception.h"
-#include "crypto/library_call.h"
 #include "crypto/return_values.h"
 #include "crypto/session.h"
 #include "crypto/signing_mechanism.h"
@@ -41,31 +40,44 @@ CK_ATTRIBUTE labelAttribute(std::string& label)
 
 CK_RV Session::startSearch(std::span<CK_ATTRIBUTE> search)
 {
-    const auto& functions = api();
     const auto start = [&] {
-        return callLibrary("C_FindObjectsInit", functions.C_FindObjectsInit, handle_, search.data(),
-                           static_cast<CK_ULONG>(search.size()));
+        return call("C_FindObjectsInit", &CK_FUNCTION_LIST::C_FindObjectsInit, handle_, search.data(),
+                    static_cast<CK_ULONG>(search.size()));
     };
     const CK_RV rv = start();
     if (rv != CKR_OPERATION_ACTIVE)
         return rv;
-    callLibrary("C_FindObjectsFinal", functions.C_FindObjectsFinal, handle_);
+    call("C_FindObjectsFinal", &CK_FUNCTION_LIST::C_FindObjectsFinal, handle_);
     return start();
 }
 
 CK_RV Session::findObjects(std::span<CK_ATTRIBUTE> search, std::vector<CK_OBJECT_HANDLE>& found, CK_ULONG room)
 {
-    const auto& functions = api();
-    startSearch(search);
+    checkReturnValue(startSearch(search));
     std::vector<CK_OBJECT_HANDLE> handles(room, CK_INVALID_HANDLE);
     CK_ULONG count = 0;
-    if (callLibrary("C_FindObjects", functions.C_FindObjects, handle_, handles.data(), room, &count) == CKR_OK)
-        handles.resize(std::min<CK_ULONG>(count, room));
-    else
-        handles.clear();
+    const CK_RV rv = call("C_FindObjects", &CK_FUNCTION_LIST::C_FindObjects, handle_, handles.data(), room, &count);
+    const CK_RV finished = call("C_FindObjectsFinal", &CK_FUNCTION_LIST::C_FindObjectsFinal, handle_);
+    checkReturnValue(rv);
+    handles.resize(std::min<CK_ULONG>(count, room));
     std::erase(handles, CK_INVALID_HANDLE);
     found = std::move(handles);
-    return callLibrary("C_FindObjectsFinal", functions.C_FindObjectsFinal, handle_);
+    return finished;
+}
+
+Bytes Session::objectValue(CK_OBJECT_HANDLE object)
+{
+    CK_ATTRIBUTE value{CKA_VALUE, nullptr, 0};
+    checkReturnValue(call("C_GetAttributeValue", &CK_FUNCTION_LIST::C_GetAttributeValue, handle_, object, &value,
+                          CK_ULONG{1}));
+    if (value.ulValueLen == CK_UNAVAILABLE_INFORMATION)
+        return {};
+    Bytes bytes(value.ulValueLen);
+    value.pValue = bytes.data();
+    checkReturnValue(call("C_GetAttributeValue", &CK_FUNCTION_LIST::C_GetAttributeValue, handle_, object, &value,
+                          CK_ULONG{1}));
+    bytes.resize(std::min<std::size_t>(value.ulValueLen, bytes.size()));
+    return bytes;
 }
 
 Bytes Session::getCertificate(CertificateKind kind)
@@ -75,26 +87,11 @@ Bytes Session::getCertificate(CertificateKind kind)
     std::array search{attribute(CKA_CLASS, objectClass), labelAttribute(label)};
     std::vector<CK_OBJECT_HANDLE> found;
     findObjects(search, found, 2);
-    if (found.empty())
-        return {};
-
-    // A failed read gives no certificate rather than a buffer of a length the library never gave.
-    CK_ATTRIBUTE value{CKA_VALUE, nullptr, 0};
-    if (callLibrary("C_GetAttributeValue", api().C_GetAttributeValue, handle_, found.front(), &value, 1) != CKR_OK ||
-        value.ulValueLen == CK_UNAVAILABLE_INFORMATION)
-        return {};
-    Bytes der(value.ulValueLen);
-    value.pValue = der.data();
-    if (callLibrary("C_GetAttributeValue", api().C_GetAttributeValue, handle_, found.front(), &value, 1) != CKR_OK ||
-        value.ulValueLen > der.size())
-        return {};
-    der.resize(value.ulValueLen);
-    return der;
+    return found.empty() ? Bytes() : objectValue(found.front());
 }
 
 DataObjects Session::findDataObjects(const DataObjectQuery& query)
 {
-    const auto& functions = api();
     CK_OBJECT_CLASS objectClass = query.objectClass;
     CK_BBOOL isPrivate = query.isPrivate ? CK_TRUE : CK_FALSE;
     CK_BBOOL onToken = CK_TRUE;
@@ -106,47 +103,60 @@ DataObjects Session::findDataObjects(const DataObjectQuery& query)
         return started;
 
     std::vector<Bytes> values;
+    CK_RV failed = CKR_OK;
     for (;;) {
         CK_OBJECT_HANDLE object = CK_INVALID_HANDLE;
         CK_ULONG count = 0;
-        if (callLibrary("C_FindObjects", functions.C_FindObjects, handle_, &object, CK_ULONG{1}, &count) != CKR_OK ||
-            count == 0)
+        failed = call("C_FindObjects", &CK_FUNCTION_LIST::C_FindObjects, handle_, &object, CK_ULONG{1}, &count);
+        if (failed != CKR_OK || count == 0)
             break;
         if (object == CK_INVALID_HANDLE)
             continue;
         Bytes value(kDataObjectCapacity);
         CK_ATTRIBUTE read{CKA_VALUE, value.data(), static_cast<CK_ULONG>(value.size())};
-        if (callLibrary("C_GetAttributeValue", functions.C_GetAttributeValue, handle_, object, &read, CK_ULONG{1}) !=
-                CKR_OK ||
-            read.ulValueLen > value.size())
+        failed = call("C_GetAttributeValue", &CK_FUNCTION_LIST::C_GetAttributeValue, handle_, object, &read,
+                      CK_ULONG{1});
+        // An object larger than the buffer ends the list; the objects before it are answered.
+        if (failed == CKR_BUFFER_TOO_SMALL || (failed == CKR_OK && read.ulValueLen > value.size())) {
+            failed = CKR_OK;
+            break;
+        }
+        if (failed != CKR_OK)
             break;
         value.resize(read.ulValueLen);
         values.push_back(std::move(value));
     }
-    callLibrary("C_FindObjectsFinal", functions.C_FindObjectsFinal, handle_);
+    call("C_FindObjectsFinal", &CK_FUNCTION_LIST::C_FindObjectsFinal, handle_);
+    // A token that fails in the middle has not said what it holds: its error, not a shorter list.
+    if (failed != CKR_OK)
+        return failed;
     return values;
+}
+
+bool Session::signsWith(CK_MECHANISM_TYPE mechanism)
+{
+    CK_MECHANISM_INFO info{};
+    const CK_RV rv = call("C_GetMechanismInfo", &CK_FUNCTION_LIST::C_GetMechanismInfo, slot_, mechanism, &info);
+    if (rv == CKR_MECHANISM_INVALID)
+        return false;
+    checkReturnValue(rv);
+    return (info.flags & CKF_SIGN) != 0;
 }
 
 std::optional<std::vector<CK_MECHANISM_TYPE>> Session::signingMechanisms()
 {
-    const auto& functions = api();
     CK_ULONG count = 0;
-    if (callLibrary("C_GetMechanismList", functions.C_GetMechanismList, slot_, nullptr, &count) != CKR_OK)
+    if (call("C_GetMechanismList", &CK_FUNCTION_LIST::C_GetMechanismList, slot_, nullptr, &count) != CKR_OK)
         return std::nullopt;
     std::vector<CK_MECHANISM_TYPE> listed(count);
     if (count > 0 &&
-        callLibrary("C_GetMechanismList", functions.C_GetMechanismList, slot_, listed.data(), &count) != CKR_OK)
+        call("C_GetMechanismList", &CK_FUNCTION_LIST::C_GetMechanismList, slot_, listed.data(), &count) != CKR_OK)
         return std::nullopt;
     listed.resize(std::min<std::size_t>(count, listed.size()));
     std::vector<CK_MECHANISM_TYPE> signing;
-    for (const CK_MECHANISM_TYPE mechanism : listed) {
-        if (mechanism != CKM_SHA256_RSA_PKCS && mechanism != CKM_RSA_PKCS)
-            continue;
-        CK_MECHANISM_INFO info{};
-        if (callLibrary("C_GetMechanismInfo", functions.C_GetMechanismInfo, slot_, mechanism, &info) == CKR_OK &&
-            (info.flags & CKF_SIGN))
+    for (const CK_MECHANISM_TYPE mechanism : listed)
+        if ((mechanism == CKM_SHA256_RSA_PKCS || mechanism == CKM_RSA_PKCS) && signsWith(mechanism))
             signing.push_back(mechanism);
-    }
     return signing;
 }
 
@@ -181,12 +191,12 @@ Bytes Session::sign(std::span<const unsigned char> data, std::size_t capacity)
 
     const CK_MECHANISM_TYPE mechanism = signingMechanism();
     CK_MECHANISM how{mechanism, nullptr, 0};
-    checkReturnValue(callLibrary("C_SignInit", api().C_SignInit, handle_, &how, keys.front()));
+    checkReturnValue(call("C_SignInit", &CK_FUNCTION_LIST::C_SignInit, handle_, &how, keys.front()));
     Bytes input = signatureInput(mechanism, data);
     Bytes signature(capacity);
     CK_ULONG length = static_cast<CK_ULONG>(signature.size());
-    checkReturnValue(callLibrary("C_Sign", api().C_Sign, handle_, input.data(), static_cast<CK_ULONG>(input.size()),
-                                 signature.data(), &length));
+    checkReturnValue(call("C_Sign", &CK_FUNCTION_LIST::C_Sign, handle_, input.data(),
+                          static_cast<CK_ULONG>(input.size()), signature.data(), &length));
     signature.resize(std::min<std::size_t>(length, signature.size()));
     return signature;
 }

@@ -16,18 +16,15 @@
 namespace {
 
 // The objects, read on the card session opened (and logged in for private objects when a valid code is
-// stored) for them. A failure to open or log in is answered by the command itself; the code is forgotten
-// so that a refused code is never tried again.
+// stored) for them. A failure to open or log in is answered by the command itself; the card owner has
+// forgotten a code the card may have refused.
 std::optional<crypto::DataObjects> readObjects(const PaParams& params, const crypto::DataObjectQuery& query)
 {
-    auto& card = crypto::card();
     try {
-        return card.readObjects(query);
+        return crypto::card().readObjects(query);
     } catch (const crypto::Exception& e) {
-        card.code().forget();
         host::answerJson(params, answers::json::error(e.message()));
     } catch (const PluginException& e) {
-        card.code().forget();
         host::answerJson(params, answers::json::error(e.message()));
     }
     return std::nullopt;

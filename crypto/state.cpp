@@ -21,14 +21,4 @@ CardState& cardState() { return core::process().card.get(); }
 
 CardAccess& card() { return cardState().access; }
 
-CpsCode& CpsCode::instance() { return card().code(); }
-
-std::shared_ptr<Session> processSession() { return card().session(); }
-
-void releaseProcessSession()
-{
-    if (CardState* state = core::process().card.find())
-        state->access.release();
-}
-
 } // namespace crypto

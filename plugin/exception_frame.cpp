@@ -3,7 +3,7 @@
 #include "core/answers.h"
 #include "core/host.h"
 #include "core/plugin_exception.h"
-#include "crypto/cps_code.h"
+#include "crypto/card_access.h"
 #include "crypto/exception.h"
 #include "log/logger.h"
 
@@ -24,25 +24,25 @@ void runInExceptionFrame(std::int32_t selector, const PaParams& params, const st
     } catch (const crypto::Exception& e) {
         const std::string text = answers::errorText(e.message(), e.code());
         e.log();
-        crypto::CpsCode::instance().forget();
+        crypto::card().forgetCodeAfter(&e);
         logger::error("Crypto Exception.");
         logger::error("Message : {}", e.message());
         answerFailure(selector, params, text);
     } catch (const PluginException& e) {
         const std::string text = answers::errorText(e.message());
         logger::error("Plugin Exception caught.");
-        crypto::CpsCode::instance().forget();
+        crypto::card().forgetCodeAfter(nullptr);
         logger::error("Message : {}", e.message());
         answerFailure(selector, params, text);
     } catch (const std::exception& e) {
         const std::string text = answers::errorText(e.what());
         logger::error("Exception caught.");
-        crypto::CpsCode::instance().forget();
+        crypto::card().forgetCodeAfter(nullptr);
         logger::error("Message : {}", e.what());
         answerFailure(selector, params, text);
     } catch (...) {
         const std::string text = answers::errorText("Standard Exception.", -42);
-        crypto::CpsCode::instance().forget();
+        crypto::card().forgetCodeAfter(nullptr);
         logger::error("Standard Exception.");
         answerFailure(selector, params, text);
     }

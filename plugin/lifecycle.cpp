@@ -5,8 +5,7 @@
 #include "core/plugin_exception.h"
 #include "core/process.h"
 #include "crypto/card_access.h"
-#include "crypto/cps_code.h"
-#include "crypto/session.h"
+#include "crypto/exception.h"
 #include "log/logger.h"
 #include "mica/binding.h"
 #include "mica/codes.h"
@@ -88,11 +87,22 @@ void startMica()
     mica::startMica();
 }
 
-// Loads and initialises the card's library; a failure ends start-up, to be retried by the next call.
+// Loads and initialises the card's library. The first failure ends start-up, to be retried by the next
+// call; the retries go on without the library and say why, so that a workstation without the card's
+// software still reads cards and certificates (the card commands load the library on use and fail with
+// the reason).
 void startCryptoLibrary()
 {
     logger::info("Initialisation de la cryptolib.");
-    crypto::card().getOrCreate();
+    auto& card = crypto::card();
+    try {
+        card.start();
+    } catch (const crypto::Exception& e) {
+        if (card.failedStarts() == 1)
+            throw;
+        logger::error("Initialisation de la cryptolib impossible : {}", e.message());
+        return;
+    }
     logger::info("    => OK.");
 }
 
@@ -122,17 +132,19 @@ void shutdown()
 {
     mica::MICA_Terminer();
     curl_global_cleanup();
-    crypto::releaseProcessSession();
+    auto& card = crypto::card();
+    card.end();
     // A host that shuts the plug-in down has no business signing with the code any more.
-    crypto::CpsCode::instance().forget();
+    card.code().forget();
     logger::clearConfig();
 }
 
 void close()
 {
-    crypto::releaseProcessSession();
-    // The C-level crypto close step; it holds no state of its own.
+    // The C-level crypto close step: the card session closed and the card library finished; the next card
+    // command initialises it afresh, which also brings back a card its library lost track of.
     logger::printfLine(logger::PrintfLevel::debug, "CloseCrypto start ...");
+    crypto::card().end();
     logger::printfLine(logger::PrintfLevel::debug, "CloseCrypto end ...");
     if (mica::MICA_Terminer() == mica::kInternalError)
         throw PluginException(std::string(mica::kClosingInternalErrorText), mica::kInternalError);

@@ -77,6 +77,13 @@ template <typename Action> CK_RV answer(Module& module, TraceLine& line, Target 
         slot = target.value;
     else if (target.kind == Target::Kind::session)
         slot = module.slotOfSession(target.value);
+    // The card taken out by this very call, or before it: what a reader's middleware answers then.
+    if (slot && module.pull(line.function(), *slot))
+        return CKR_DEVICE_REMOVED;
+    module.notePresence();
+    if (target.kind == Target::Kind::session)
+        if (const auto removed = module.removedCardAnswer(target.value))
+            return *removed;
     const auto injected = module.nextInjection(line.function(), slot);
     CK_RV rv = CKR_OK;
     if (!injected || injected->perform)
@@ -148,6 +155,26 @@ CK_RV C_GetTokenInfo(CK_SLOT_ID slot, CK_TOKEN_INFO_PTR info)
     TraceLine line("C_GetTokenInfo");
     line.number("slot", traced(slot));
     return dispatch(std::move(line), onSlot(slot), [=](Module& m, TraceLine&) { return m.tokenInfo(slot, info); });
+}
+
+CK_RV C_GetMechanismList(CK_SLOT_ID slot, CK_MECHANISM_TYPE_PTR list, CK_ULONG_PTR count)
+{
+    TraceLine line("C_GetMechanismList");
+    line.number("slot", traced(slot)).pointer("list", list);
+    return dispatch(std::move(line), onSlot(slot), [=](Module& m, TraceLine& out) {
+        const CK_RV rv = m.mechanismList(slot, list, count);
+        if (count != nullptr)
+            out.number("result", traced(*count));
+        return rv;
+    });
+}
+
+CK_RV C_GetMechanismInfo(CK_SLOT_ID slot, CK_MECHANISM_TYPE type, CK_MECHANISM_INFO_PTR info)
+{
+    TraceLine line("C_GetMechanismInfo");
+    line.number("slot", traced(slot)).number("mechanism", traced(type));
+    return dispatch(
+        std::move(line), onSlot(slot), [=](Module& m, TraceLine&) { return m.mechanismInfo(slot, type, info); });
 }
 
 CK_RV C_OpenSession(

@@ -7,8 +7,8 @@
 // clang-format off
 #define PKCS11_FAULT_FUNCTIONS(SERVED, REFUSED)                                                           \
     SERVED(C_Initialize) SERVED(C_Finalize) SERVED(C_GetInfo) SERVED(C_GetFunctionList)                  \
-    SERVED(C_GetSlotList) SERVED(C_GetSlotInfo) SERVED(C_GetTokenInfo) REFUSED(C_GetMechanismList)       \
-    REFUSED(C_GetMechanismInfo) REFUSED(C_InitToken) REFUSED(C_InitPIN) REFUSED(C_SetPIN)                \
+    SERVED(C_GetSlotList) SERVED(C_GetSlotInfo) SERVED(C_GetTokenInfo) SERVED(C_GetMechanismList)        \
+    SERVED(C_GetMechanismInfo) REFUSED(C_InitToken) REFUSED(C_InitPIN) REFUSED(C_SetPIN)                \
     SERVED(C_OpenSession) SERVED(C_CloseSession) SERVED(C_CloseAllSessions) SERVED(C_GetSessionInfo)     \
     REFUSED(C_GetOperationState) REFUSED(C_SetOperationState) SERVED(C_Login) SERVED(C_Logout)           \
     REFUSED(C_CreateObject) REFUSED(C_CopyObject) REFUSED(C_DestroyObject) REFUSED(C_GetObjectSize)      \

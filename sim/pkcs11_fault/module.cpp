@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <system_error>
 #include <utility>
 
 #include "sim/pkcs11_fault/objects.h"
@@ -59,6 +63,7 @@ CK_RV Module::finalize(const void* reserved)
         return CKR_ARGUMENTS_BAD;
     sessions_.clear();
     loggedIn_.clear();
+    removed_.clear();
     initialized_ = false;
     return CKR_OK;
 }
@@ -81,7 +86,7 @@ CK_RV Module::slotList(bool tokenPresent, CK_SLOT_ID* list, CK_ULONG* count) con
         return CKR_ARGUMENTS_BAD;
     std::vector<CK_SLOT_ID> ids;
     for (const auto& slot : scenario_.slots)
-        if (!tokenPresent || slot.token)
+        if (!tokenPresent || cardIn(slot))
             ids.push_back(slot.id);
     if (list == nullptr) {
         *count = ids.size();
@@ -106,7 +111,7 @@ CK_RV Module::slotInfo(CK_SLOT_ID slot, CK_SLOT_INFO* out) const
     *out = CK_SLOT_INFO {};
     pad(out->slotDescription, config->description);
     pad(out->manufacturerID, config->manufacturer);
-    out->flags = CKF_REMOVABLE_DEVICE | CKF_HW_SLOT | (config->token ? CKF_TOKEN_PRESENT : 0);
+    out->flags = CKF_REMOVABLE_DEVICE | CKF_HW_SLOT | (cardIn(*config) ? CKF_TOKEN_PRESENT : 0);
     out->hardwareVersion = {1, 0};
     out->firmwareVersion = {1, 0};
     return CKR_OK;
@@ -114,11 +119,9 @@ CK_RV Module::slotInfo(CK_SLOT_ID slot, CK_SLOT_INFO* out) const
 
 CK_RV Module::tokenInfo(CK_SLOT_ID slot, CK_TOKEN_INFO* out) const
 {
-    const SlotConfig* config = findSlot(slot);
-    if (config == nullptr)
-        return CKR_SLOT_ID_INVALID;
-    if (!config->token)
-        return CKR_TOKEN_NOT_PRESENT;
+    const SlotConfig* config = nullptr;
+    if (const CK_RV rv = slotWithCard(slot, config); rv != CKR_OK)
+        return rv;
     if (out == nullptr)
         return CKR_ARGUMENTS_BAD;
     const TokenConfig& token = *config->token;
@@ -149,13 +152,109 @@ CK_RV Module::tokenInfo(CK_SLOT_ID slot, CK_TOKEN_INFO* out) const
     return CKR_OK;
 }
 
-CK_RV Module::openSession(CK_SLOT_ID slot, CK_FLAGS flags, CK_SESSION_HANDLE* out)
+CK_RV Module::mechanismList(CK_SLOT_ID slot, CK_MECHANISM_TYPE* list, CK_ULONG* count) const
 {
-    const SlotConfig* config = findSlot(slot);
+    const SlotConfig* config = nullptr;
+    if (const CK_RV rv = slotWithCard(slot, config); rv != CKR_OK)
+        return rv;
+    if (count == nullptr)
+        return CKR_ARGUMENTS_BAD;
+    constexpr CK_MECHANISM_TYPE offered[] = {CKM_RSA_PKCS, CKM_SHA256_RSA_PKCS};
+    const CK_ULONG room = *count;
+    *count = std::size(offered);
+    if (list == nullptr)
+        return CKR_OK;
+    if (room < std::size(offered))
+        return CKR_BUFFER_TOO_SMALL;
+    std::copy(std::begin(offered), std::end(offered), list);
+    return CKR_OK;
+}
+
+CK_RV Module::mechanismInfo(CK_SLOT_ID slot, CK_MECHANISM_TYPE type, CK_MECHANISM_INFO* out) const
+{
+    const SlotConfig* config = nullptr;
+    if (const CK_RV rv = slotWithCard(slot, config); rv != CKR_OK)
+        return rv;
+    if (!isSigningMechanism(type))
+        return CKR_MECHANISM_INVALID;
+    if (out == nullptr)
+        return CKR_ARGUMENTS_BAD;
+    *out = CK_MECHANISM_INFO {1024, 4096, CKF_SIGN};
+    return CKR_OK;
+}
+
+CK_RV Module::slotWithCard(CK_SLOT_ID slot, const SlotConfig*& config) const
+{
+    config = findSlot(slot);
     if (config == nullptr)
         return CKR_SLOT_ID_INVALID;
-    if (!config->token)
-        return CKR_TOKEN_NOT_PRESENT;
+    return cardIn(*config) ? CKR_OK : CKR_TOKEN_NOT_PRESENT;
+}
+
+bool Module::cardIn(const SlotConfig& slot)
+{
+    std::error_code ignored;
+    return slot.token && (!slot.presenceFile || std::filesystem::exists(*slot.presenceFile, ignored));
+}
+
+void Module::takeOut(CK_SLOT_ID slot)
+{
+    for (auto session = sessions_.begin(); session != sessions_.end();) {
+        if (session->second.slot == slot) {
+            removed_[session->first] = slot;
+            session = sessions_.erase(session);
+        } else {
+            ++session;
+        }
+    }
+    loggedIn_.erase(slot);
+}
+
+void Module::notePresence()
+{
+    for (const auto& slot : scenario_.slots) {
+        if (!slot.presenceFile)
+            continue;
+        std::ifstream in(*slot.presenceFile, std::ios::binary);
+        if (!in) {
+            takeOut(slot.id);
+            insertions_.erase(slot.id);
+            continue;
+        }
+        const std::string insertion{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        const auto seen = insertions_.find(slot.id);
+        if (seen != insertions_.end() && seen->second != insertion)
+            takeOut(slot.id);
+        insertions_[slot.id] = insertion;
+    }
+}
+
+bool Module::pull(std::string_view function, CK_SLOT_ID slot)
+{
+    const SlotConfig* config = findSlot(slot);
+    if (config == nullptr || !config->pullAt || *config->pullAt != function || pulled_.count(slot) != 0)
+        return false;
+    pulled_.insert(slot);
+    std::error_code ignored;
+    std::filesystem::remove(*config->presenceFile, ignored);
+    notePresence();
+    return true;
+}
+
+std::optional<CK_RV> Module::removedCardAnswer(CK_SESSION_HANDLE session) const
+{
+    const auto found = removed_.find(session);
+    if (found == removed_.end())
+        return std::nullopt;
+    const SlotConfig* config = findSlot(found->second);
+    return config != nullptr && cardIn(*config) ? CKR_SESSION_HANDLE_INVALID : CKR_DEVICE_REMOVED;
+}
+
+CK_RV Module::openSession(CK_SLOT_ID slot, CK_FLAGS flags, CK_SESSION_HANDLE* out)
+{
+    const SlotConfig* config = nullptr;
+    if (const CK_RV rv = slotWithCard(slot, config); rv != CKR_OK)
+        return rv;
     if ((flags & CKF_SERIAL_SESSION) == 0)
         return CKR_SESSION_PARALLEL_NOT_SUPPORTED;
     if (out == nullptr)

@@ -37,6 +37,17 @@ public:
     p11::CK_RV slotList(bool tokenPresent, p11::CK_SLOT_ID* list, p11::CK_ULONG* count) const;
     p11::CK_RV slotInfo(p11::CK_SLOT_ID slot, p11::CK_SLOT_INFO* out) const;
     p11::CK_RV tokenInfo(p11::CK_SLOT_ID slot, p11::CK_TOKEN_INFO* out) const;
+    p11::CK_RV mechanismList(p11::CK_SLOT_ID slot, p11::CK_MECHANISM_TYPE* list, p11::CK_ULONG* count) const;
+    p11::CK_RV mechanismInfo(p11::CK_SLOT_ID slot, p11::CK_MECHANISM_TYPE type, p11::CK_MECHANISM_INFO* out) const;
+
+    // A card taken out of its reader: the sessions opened on it are gone and so is the login; calls on them
+    // answer CKR_DEVICE_REMOVED while the reader is empty, CKR_SESSION_HANDLE_INVALID once a card is back.
+    // Looked at before every call.
+    void notePresence();
+    // Takes the card out when this call is the one the slot's scenario names; true when it did.
+    bool pull(std::string_view function, p11::CK_SLOT_ID slot);
+    // The answer to a call on a session of a card taken out; none for any other session.
+    std::optional<p11::CK_RV> removedCardAnswer(p11::CK_SESSION_HANDLE session) const;
 
     p11::CK_RV openSession(p11::CK_SLOT_ID slot, p11::CK_FLAGS flags, p11::CK_SESSION_HANDLE* out);
     p11::CK_RV closeSession(p11::CK_SESSION_HANDLE session);
@@ -65,6 +76,10 @@ private:
     };
 
     const SlotConfig* findSlot(p11::CK_SLOT_ID slot) const;
+    // A token in the slot, and in the reader when the slot has a presence file.
+    static bool cardIn(const SlotConfig& slot);
+    // The slot's configuration; CKR_SLOT_ID_INVALID for an unknown slot, CKR_TOKEN_NOT_PRESENT without a card.
+    p11::CK_RV slotWithCard(p11::CK_SLOT_ID slot, const SlotConfig*& config) const;
     SlotConfig* findSlot(p11::CK_SLOT_ID slot);
     const Session* findSession(p11::CK_SESSION_HANDLE session) const;
     Session* findSession(p11::CK_SESSION_HANDLE session);
@@ -72,11 +87,16 @@ private:
     const ObjectConfig* visibleObject(const Session& session, p11::CK_OBJECT_HANDLE handle) const;
     bool isVisible(const Session& session, const ObjectConfig& object) const;
     void dropSessionsOf(p11::CK_SLOT_ID slot);
+    // The sessions of the slot's card are those of a card taken out.
+    void takeOut(p11::CK_SLOT_ID slot);
 
     Scenario scenario_;
     bool initialized_ = false;
     std::map<p11::CK_SESSION_HANDLE, Session> sessions_;
     std::set<p11::CK_SLOT_ID> loggedIn_;
+    std::map<p11::CK_SESSION_HANDLE, p11::CK_SLOT_ID> removed_; // sessions of cards taken out
+    std::set<p11::CK_SLOT_ID> pulled_;
+    std::map<p11::CK_SLOT_ID, std::string> insertions_; // the presence file's content last seen
     p11::CK_SESSION_HANDLE nextSession_ = 1;
 };
 

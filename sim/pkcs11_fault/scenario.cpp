@@ -245,6 +245,12 @@ SlotConfig slot(const Json::Value& value, const std::string& where, std::size_t 
         config.token = token(*member, slot.where("token"), std::to_string(config.id), nextHandle);
     if (const Json::Value* member = slot.find("rv"))
         config.injections = injections(*member, slot.where("rv"));
+    config.presenceFile = slot.optionalText("presence_file");
+    config.pullAt = slot.optionalText("pull_at");
+    if (config.pullAt && !isCryptokiFunction(*config.pullAt))
+        fail(slot.where("pull_at"), "not a function of the list: " + *config.pullAt);
+    if (config.pullAt && !config.presenceFile)
+        fail(slot.where("pull_at"), "needs a presence_file to take the card out of");
     slot.finish();
     return config;
 }

@@ -69,6 +69,11 @@ struct SlotConfig {
     std::string manufacturer;
     std::optional<TokenConfig> token; // none: empty reader
     InjectionTable injections; // for calls on this slot or its sessions
+    // The card is in the reader while this file exists; its content names the insertion, so that a card
+    // taken out and put back between two calls is seen (the test writes another content).
+    std::optional<std::string> presenceFile;
+    // The card is taken out (the presence file removed) at the first call of this function on the slot.
+    std::optional<std::string> pullAt;
 };
 
 struct Scenario {

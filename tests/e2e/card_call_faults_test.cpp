@@ -1,6 +1,6 @@
 // Commands 10 and 11 while the card library fails each of its calls in turn, once (CKR_GENERAL_ERROR):
-// every failure is answered without a crash, and the same command run right after it (the code entered
-// again) signs again. The
+// every failure is answered with the token's own error and without a crash, and the same command run right
+// after it (the code entered again; the library started again when the token had worked) signs again. The
 // answers are kept in tests/data/card_call_faults_COMMAND.txt.
 
 #include "tests/support/expected_file.h"
@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -69,16 +70,6 @@ protected:
     int runs_ = 0;
 };
 
-// "signed" for an answer holding a signed assertion, the answer itself otherwise.
-std::string outcome(const std::optional<std::string>& answer)
-{
-    if (!answer)
-        return "(no answer)";
-    if (!answer->starts_with("err:") && answer->find("<SignatureValue>") != std::string::npos)
-        return "signed";
-    return *answer;
-}
-
 // The scenario's "rv" failing the given occurrence (from 1) of the function only.
 std::string failing(const std::string& function, int occurrence)
 {
@@ -94,9 +85,14 @@ TEST_P(CardCallFaults, EachFailureIsAnsweredAndTheNextCommandSigns)
     const std::string command = selector == "10" ? call(10, "") : call(11, kReferenceRequest);
     const std::string storeCode = call(1, "", "7391");
 
-    const std::size_t beforeCommand = run("{}", {storeCode}).calls.size();
+    // Start-up's calls come first; shutdown's C_Finalize is no call of the command.
+    const auto startUp = run("{}", {storeCode}).calls;
+    const std::size_t beforeCommand =
+        static_cast<std::size_t>(std::count_if(startUp.begin(), startUp.end(), [](const std::string& function) {
+            return function != "C_Finalize";
+        }));
     const Traced good = run("{}", {storeCode, command});
-    ASSERT_EQ(outcome(good.result.answer(1)), "signed");
+    ASSERT_EQ(assertionOutcome(good.result.answer(1)), "signed");
     ASSERT_GT(good.calls.size(), beforeCommand);
 
     std::ostringstream report;
@@ -104,13 +100,13 @@ TEST_P(CardCallFaults, EachFailureIsAnsweredAndTheNextCommandSigns)
     for (std::size_t i = 0; i < good.calls.size(); ++i) {
         const std::string& function = good.calls[i];
         const int occurrence = ++seen[function];
-        if (i < beforeCommand)
+        if (i < beforeCommand || function == "C_Finalize")
             continue;
         // A card error forgets the code: the practice enters it again before the next command.
         const Traced faulty = run(failing(function, occurrence), {storeCode, command, storeCode, command});
         const std::string name = function + "#" + std::to_string(occurrence);
-        report << selector << " " << name << ": " << outcome(faulty.result.answer(1)) << "\n";
-        EXPECT_EQ(outcome(faulty.result.answer(3)), "signed") << name;
+        report << selector << " " << name << ": " << assertionOutcome(faulty.result.answer(1)) << "\n";
+        EXPECT_EQ(assertionOutcome(faulty.result.answer(3)), "signed") << name;
     }
     EXPECT_TRUE(matchesExpectedFile(report.str(), "card_call_faults_" + selector + ".txt"));
 }

@@ -120,6 +120,9 @@ INSTANTIATE_TEST_SUITE_P(
         PinCheckCase{"locked_card_answers_pin_locked", cardScenario("{}", R"("flags": ["CKF_USER_PIN_LOCKED"])"),
                      errorText("Le code CPS est invalide, la carte est bloquée", 164)},
         PinCheckCase{"no_flag", cardScenario(R"({"C_Login": "0xA0"})"), errorText("Code PIN incorrect.", 160)},
+        // tpm2-pkcs11 in lockout: CKR_PIN_LOCKED, even to the right code, without its PIN flags.
+        PinCheckCase{"pin_locked_without_flags", cardScenario(R"({"C_Login": "0xA4"})"),
+                     errorText("Le code CPS est invalide, la carte est bloquée", 164)},
         PinCheckCase{"wrong_pin", R"({"slots": [{"token": {"label": "CPS3 CARTE", "pin": "0000"}}]})",
                      errorText("Code PIN incorrect.", 160)},
         PinCheckCase{"pin_expired", cardScenario(R"({"C_Login": "0xA3"})"), errorText("Code PIN expiré.", 163)},
@@ -217,13 +220,13 @@ TEST_F(FaultyCard, CardAbsentOnceIsAskedAgainBetweenItsOwnLines)
     EXPECT_EQ(logins[0], "C_Login session=1 user=1 pin=\"7391\" len=4 rv=0");
 }
 
-TEST_F(FaultyCard, TrialSessionIsClosedAndItsLibraryNeverFinalised)
+TEST_F(FaultyCard, TrialSessionIsClosedAndShutdownFinishesTheLibrary)
 {
     EXPECT_EQ(pinCheck(cardScenario()), "0");
-    // The trial session at once, the process-wide one at shutdown.
+    // The trial session at once, the process-wide one at shutdown, before the library is finished.
     EXPECT_EQ(trace("C_CloseSession"),
               (std::vector<std::string>{"C_CloseSession session=1 rv=0", "C_CloseSession session=2 rv=0"}));
-    EXPECT_TRUE(trace("C_Finalize").empty());
+    EXPECT_EQ(trace("C_Finalize"), (std::vector<std::string>{"C_Finalize rv=0"}));
     // The trial session uses the library start-up loaded and initialised.
     EXPECT_EQ(trace("C_Initialize"), (std::vector<std::string>{"C_Initialize args=null rv=0"}));
 }
@@ -290,10 +293,11 @@ INSTANTIATE_TEST_SUITE_P(
                       R"({"error":{"code":48,"description":"Cryptoki error"},"status":"error"})"},
         SearchFailure{"start_fails_with_high_bits", R"({"C_FindObjectsInit": "0x80000030"})",
                       R"({"error":{"code":2147483696,"description":"Cryptoki error"},"status":"error"})"},
+        // A token failing in the middle of the search has not said what it holds: its error, not "nothing".
         SearchFailure{"next_object_fails", R"({"C_FindObjects": "0x30"})",
-                      R"({"result":[],"status":"warn","warn":"Objet vide ou non trouvé"})"},
+                      R"({"error":{"code":48,"description":"Cryptoki error"},"status":"error"})"},
         SearchFailure{"reading_fails", R"({"C_GetAttributeValue": "0x30"})",
-                      R"({"result":[],"status":"warn","warn":"Objet vide ou non trouvé"})"},
+                      R"({"error":{"code":48,"description":"Cryptoki error"},"status":"error"})"},
         SearchFailure{"opening_fails", R"({"C_OpenSession": "0x30"})",
                       R"({"error":"Impossible d'ouvrir une session cryptolib.","status":"error"})"}),
     caseName);
@@ -414,5 +418,86 @@ TEST_F(FaultyCard, AssertionSignedWithTheCertificatesKeyIsAnswered)
         EXPECT_NE(answer.find("<SignatureValue>"), std::string::npos);
     }
 }
+
+// The token's own error reaches the host, not a code of the plug-in's.
+TEST_F(FaultyCard, MechanismsThatCannotBeAskedAnswerTheTokensError)
+{
+    const auto result = run(cardScenario(R"({"C_GetMechanismInfo": "0x32"})",
+                                         R"("objects": [)" + signatureCertificate() + ", " + kSignatureKey + "]"),
+                            storeThenSign());
+    for (size_t i = 1; i <= kAssertionCommands.size(); ++i)
+        EXPECT_EQ(result.answer(i), errorText("Le périphérique de lecture CPS a été débranché", 50))
+            << kAssertionCommands[i - 1];
+}
+
+// A card that signs for real with its certificate's key.
+std::string realSigningObjects()
+{
+    return R"({"class": "certificate", "label": "Certificat de Signature CPS", "value_file": ")" +
+           testCertificates().holderDer.string() +
+           R"("}, {"class": "private_key", "label": "CPS_PRIV_SIG", "signature_key_file": ")" +
+           testCertificates().holderKey.string() + R"("})";
+}
+
+// The CPS card taken out of its reader and put back, as a reader's middleware reports it (the slot kept;
+// CKR_DEVICE_REMOVED, CKR_TOKEN_NOT_PRESENT, then CKR_SESSION_HANDLE_INVALID for the sessions of before):
+// the next command after the card is back signs with the stored code, without command 3 and in the same
+// host process. The shell steps take the card out and put it back (CARD_IN names its presence file, whose
+// content names the insertion).
+struct RemovalCase {
+    const char* name;
+    const char* pullAt;                // the call during which the card is taken out, or none
+    std::vector<std::string> lines;    // after the code is stored, before the card is put back
+    std::vector<std::string> outcomes; // of those lines
+};
+
+class CardRemoval : public FaultyCard, public ::testing::WithParamInterface<RemovalCase> {};
+
+TEST_P(CardRemoval, TheNextCommandSignsWithTheStoredCode)
+{
+    const auto presence = dir_ / "card-in";
+    writeFile(presence, "");
+    session_.setEnv("CARD_IN", presence.string());
+    const std::string pullAt = GetParam().pullAt ? std::string(R"("pull_at": ")") + GetParam().pullAt + R"(", )" : "";
+    const std::string scenario =
+        R"({"slots": [{"description": "Lecteur PSS 1", "presence_file": ")" + presence.string() + R"(", )" + pullAt +
+        R"("token": {"label": "CPS3 CARTE", "pin": "7391", "objects": [)" + realSigningObjects() + "]}}]}";
+    std::vector<std::string> lines{call(1, "", "7391")};
+    lines.insert(lines.end(), GetParam().lines.begin(), GetParam().lines.end());
+    lines.insert(lines.end(), {shellStep(R"(echo back > "$CARD_IN")"), call(10, ""), call(11, kReferenceRequest)});
+    const auto result = run(scenario, lines);
+
+    std::vector<std::string> outcomes;
+    for (size_t i = 1; i < lines.size(); ++i)
+        outcomes.push_back(assertionOutcome(result.answer(i)));
+    std::vector<std::string> expected = GetParam().outcomes;
+    expected.insert(expected.end(), {"exit 0", "signed", "signed"});
+    EXPECT_EQ(outcomes, expected);
+
+    const auto messages = log();
+    EXPECT_EQ(count(messages, "DEBUG: PluginMain selector : 3"), 0u);
+    EXPECT_TRUE(std::any_of(messages.begin(), messages.end(), [](const std::string& m) {
+        return m.starts_with("WARN : La carte CPS ou sa connexion a disparu (");
+    }));
+    // Taken out and put back, the card was only ever handed the code stored.
+    for (const auto& login : trace("C_Login"))
+        EXPECT_NE(login.find(R"(pin="7391")"), std::string::npos) << login;
+}
+
+const std::string kTakeOut = shellStep(R"(rm -f "$CARD_IN")");
+
+INSTANTIATE_TEST_SUITE_P(
+    Reader, CardRemoval,
+    ::testing::Values(
+        RemovalCase{"out_and_back_between_two_commands", nullptr, {call(10, ""), kTakeOut}, {"signed", "exit 0"}},
+        RemovalCase{"a_command_while_out",
+                    nullptr,
+                    {call(10, ""), kTakeOut, call(10, "")},
+                    {"signed", "exit 0", errorText("Ressource lecteur inexistante ou innacessible.", 0)}},
+        RemovalCase{"out_during_a_command",
+                    "C_Sign",
+                    {call(10, "")},
+                    {errorText("Le périphérique de lecture CPS a été débranché", 50)}}),
+    caseName);
 
 } // namespace

@@ -144,15 +144,34 @@ TEST_F(Card, CloseDropsTheSessionUntilTheNextCodeIsStored)
     EXPECT_EQ(result.answer(2), "{}");
     EXPECT_EQ(result.answer(3), errorText("Session cryptographique non initialisée."));
     EXPECT_EQ(result.answer(5), "0");
-    // The session's PKCS#11 session was closed with it; the library stayed loaded and initialised.
     const auto messages = log();
     EXPECT_EQ(count(messages, "DEBUG: C_CloseSession begin."), 4u) << "trial, command 3, trial, shutdown";
-    EXPECT_EQ(count(messages, "DEBUG: C_Initialize begin."), 1u);
+}
+
+// Command 3 ends the card library cleanly (its sessions closed, C_Finalize, unloaded); the next card
+// command loads and initialises it again and signs with the code still stored.
+TEST_F(Card, CloseFinishesTheLibraryAndTheNextCommandSigns)
+{
+    const auto result = run({storePin(), call(10, ""), call(3), call(10, ""), call(27, "CPS_ID_CARD", "{}")});
+    EXPECT_TRUE(result.answer(1).value_or("").starts_with("<Assertion")) << result.answer(1).value_or("");
+    EXPECT_EQ(result.answer(2), "{}");
+    EXPECT_TRUE(result.answer(3).value_or("").starts_with("<Assertion")) << result.answer(3).value_or("");
+    EXPECT_EQ(result.json(4)["status"], "ok");
+    const auto messages = log();
     const auto close = std::find(messages.begin(), messages.end(), "DEBUG: PluginMain selector : 3");
     ASSERT_NE(close, messages.end());
-    EXPECT_TRUE(std::none_of(close, messages.end(), [](const std::string& m) {
-        return m.starts_with("INFO : Chargement de la cryptolib: ");
-    })) << "the library is not loaded again";
+    const auto finalised = std::find(close, messages.end(), "DEBUG: C_Finalize begin.");
+    EXPECT_NE(finalised, messages.end());
+    EXPECT_LT(std::find(close, messages.end(), "DEBUG: C_CloseSession begin."), finalised) << "sessions first";
+    const auto next = std::find(close, messages.end(), "DEBUG: PluginMain selector : 10");
+    EXPECT_LT(finalised, next);
+    EXPECT_NE(std::find_if(next, messages.end(),
+                           [](const std::string& m) { return m.starts_with("INFO : Chargement de la cryptolib: "); }),
+              messages.end())
+        << "loaded again";
+    EXPECT_EQ(count(messages, "DEBUG: C_Initialize begin."), 2u);
+    EXPECT_EQ(count(messages, "DEBUG: C_Finalize begin."), 2u) << "command 3, shutdown";
+    EXPECT_EQ(count(messages, "DEBUG: C_Login begin."), 3u) << "trial and session, then the new session only";
 }
 
 // A code mistyped twice: each is tried once by the card, whose PIN flags give the tries left.
@@ -295,17 +314,23 @@ TEST(CardLibrary, MissingLibraryFailsTheFirstStartUpOnly)
     session.usePlugin(bundle.pluginPath());
     const auto result = session.run({call(8, "x"), call(1, "", "7391"), call(7), call(27, "CPS_ID_CARD", "{}")});
     ASSERT_EQ(result.exitCode, 0) << result.err;
-    // The host's first call (-1) ran the failed start-up; the session it left makes the next start-up succeed.
+    // The host's first call (-1) ran the failed start-up; the next one goes on without the card library, and
+    // each card command says it does not load.
     EXPECT_EQ(result.answer(0), "");
     EXPECT_EQ(result.answer(2), errorText("Impossible de charger la cryptolib.", -1));
-    EXPECT_EQ(compact(result.json(3)), sessionError("Cryptolib non initialisé."));
+    EXPECT_EQ(compact(result.json(3)), sessionError("Impossible de charger la cryptolib."));
     // The second start-up emptied the log: what remains starts with it, and the host's call is not there.
     const auto messages = session.log();
     ASSERT_FALSE(messages.empty());
     EXPECT_EQ(messages.front(), "INFO : Chemin log : " + session.profile().logPath().string());
     EXPECT_EQ(count(messages, "DEBUG: PluginMain selector : -1"), 0u);
+    const auto crypto = std::find(messages.begin(), messages.end(), "INFO : Initialisation de la cryptolib.");
+    ASSERT_NE(crypto, messages.end());
+    const auto said = std::find_if(crypto + 1, messages.end(),
+                                   [](const std::string& m) { return !m.starts_with("INFO : Chargement"); });
+    ASSERT_NE(said, messages.end());
+    EXPECT_EQ(*said, "ERROR: Initialisation de la cryptolib impossible : Impossible de charger la cryptolib.");
     EXPECT_EQ(count(messages, "INFO : Initialisation de la cryptolib."), 1u);
-    EXPECT_EQ(count(messages, "INFO :     => OK."), 1u);
     EXPECT_EQ(count(messages, "ERROR: Message : Impossible de charger la cryptolib."), 2u) << "command 7 only";
 }
 

@@ -87,7 +87,11 @@ TEST_F(Mica, StartUpLoadsTheLibraryBesideThePluginAndInitialisesIt)
     EXPECT_EQ(count(messages, "INFO : Chargement de la bibliothèque MICA."), 1u) << "loaded once for the process";
     // Selector -2 ends MICA.
     EXPECT_EQ(sims.micaTrace(), (std::vector<std::string>{"MICA_Terminer", "MICA_Init reserved=null", "MICA_Terminer"}));
-    EXPECT_EQ(messages.back(), "INFO : MICA: Appel à MICA_Terminer.");
+    // Then the card library is finished, and nothing more is logged.
+    ASSERT_GE(messages.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(messages.end() - 3, messages.end()),
+              (std::vector<std::string>{"INFO : MICA: Appel à MICA_Terminer.", "DEBUG: C_Finalize begin.",
+                                        "DEBUG: C_Finalize end."}));
 }
 
 struct StartupCase {
@@ -200,8 +204,10 @@ TEST_F(Mica, CloseEndsMicaAndAnswersAnEmptyObject)
     withMica();
     const auto result = run({call(3)});
     EXPECT_EQ(result.answer(0), "{}");
-    const auto after = linesFrom(session.log(), "DEBUG: PluginMain selector : 3", 4);
+    // The crypto close step finishes the card library start-up initialised.
+    const auto after = linesFrom(session.log(), "DEBUG: PluginMain selector : 3", 6);
     EXPECT_EQ(after, (std::vector<std::string>{"DEBUG: PluginMain selector : 3", "DEBUG: CloseCrypto start ...",
+                                               "DEBUG: C_Finalize begin.", "DEBUG: C_Finalize end.",
                                                "DEBUG: CloseCrypto end ...", "INFO : MICA: Appel à MICA_Terminer."}));
 }
 

@@ -129,16 +129,16 @@ TEST_F(VersionInfo, ReadsTheCardLibrarysVersionOnASessionOfItsOwn)
     EXPECT_EQ(versions(withFaultModule(R"({"rv": {"C_GetInfo": "0x6"}})"))["cryptolib"], "");
 }
 
-TEST_F(VersionInfo, AsksTheCardLibraryStartUpLoaded)
+// Command 3 finished the library: the version comes from the library loaded and initialised again.
+TEST_F(VersionInfo, AsksTheCardLibraryLoadedAgainAfterCommand3)
 {
-    // A second C_GetFunctionList would fail: the library is loaded once per process and kept.
-    const auto options = withFaultModule(R"({"rv": {"C_GetFunctionList": [null, "0x5"]}})");
+    const auto options = withFaultModule(R"({"library_version": "5.4"})");
     const HostResult result = run({call(kVersionInfo), call(kClose), call(kVersionInfo)}, options);
-    EXPECT_EQ(result.json(0)["status"], "ok");
-    EXPECT_FALSE(result.json(0)["result"]["cryptolib"].asString().empty());
-    EXPECT_EQ(result.json(2)["result"]["cryptolib"], result.json(0)["result"]["cryptolib"]);
+    EXPECT_EQ(result.json(0)["result"]["cryptolib"], "5.04");
+    EXPECT_EQ(result.json(2)["result"]["cryptolib"], "5.04");
     const auto log = session.log();
-    EXPECT_EQ(std::count(log.begin(), log.end(), "DEBUG: C_Initialize begin."), 1);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "DEBUG: C_Initialize begin."), 2);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "DEBUG: C_Finalize begin."), 2) << "command 3, shutdown";
     EXPECT_EQ(std::count(log.begin(), log.end(), "ERROR: Cryptolib Exception."), 0);
 }
 

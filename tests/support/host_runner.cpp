@@ -138,6 +138,13 @@ HostResult runHost(const std::vector<std::string>& args, const HostOptions& opti
     return result;
 }
 
+std::string shellStep(const std::string& command)
+{
+    Json::Value line;
+    line["run"] = command;
+    return compact(line);
+}
+
 HostResult runScript(const std::vector<std::string>& lines, const HostOptions& options)
 {
     std::string script;
@@ -152,6 +159,11 @@ HostResult runScript(const std::vector<std::string>& lines, const HostOptions& o
         std::string errors;
         if (!reader->parse(text.data(), text.data() + text.size(), &value, &errors) || !value.isObject())
             continue;
+        if (value.isMember("run")) {
+            result.selectors.push_back(0);
+            result.answers.emplace_back("exit " + std::to_string(value["run"].asInt()));
+            continue;
+        }
         result.selectors.push_back(value["selector"].asInt());
         if (value["answer"].isNull())
             result.answers.emplace_back(std::nullopt);

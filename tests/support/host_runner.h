@@ -88,6 +88,10 @@ std::vector<std::string> hostCommand(const HostOptions& options, const std::vect
 // The environment of a harness run with these options ("NAME=value" entries), for other built programs.
 std::vector<std::string> childEnvironment(const HostOptions& options);
 
+// A script line that runs a shell command between two calls (the harness waits for it); its answer is
+// "exit STATUS", "exit 0" when it succeeded.
+std::string shellStep(const std::string& command);
+
 // Builds a script line from a selector and its arguments: integers stay numbers, texts become strings.
 template <typename... Args>
 std::string call(int selector, const Args&... args)

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cctype>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -39,6 +40,14 @@ inline bool containsWord(const std::string& text, const std::string& word)
             return true;
     }
     return false;
+}
+
+// "signed" for an answer holding a signed assertion (commands 10, 11, 14), the answer itself otherwise.
+inline std::string assertionOutcome(const std::optional<std::string>& answer)
+{
+    if (answer && !answer->starts_with("err:") && answer->find("<SignatureValue>") != std::string::npos)
+        return "signed";
+    return answer.value_or("(no answer)");
 }
 
 inline size_t count(const std::vector<std::string>& lines, const std::string& text)

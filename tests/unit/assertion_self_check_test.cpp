@@ -79,10 +79,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(SelfCheckOnTheFakeCard, RefusesItsFixedBytes)
 {
     FakeCard card;
-    const auto session = std::make_shared<crypto::Session>(card.loader());
+    const auto session = std::make_shared<crypto::Session>(card.library());
     crypto::CpsCode code{[] { return std::int64_t{1}; }};
     code.store(card.pin);
-    session->load();
     session->openSession(0);
     session->login(code);
     assertion::Generator generator(assertion::cardSigner(session));

@@ -1,8 +1,12 @@
 // The process's card access on a fake card with the quirks of the card libraries met in the field: a
 // token that signs only raw RSA, text fields padded with NULs, a login answered "already logged in", PIN
-// counters shown by the token flags, and a library that breaks when loaded again without C_Finalize.
+// counters shown by the token flags, a library that breaks when loaded again without C_Finalize, and a
+// card taken out of its reader and put back. The stored code's way: checked, judged by the card once per
+// entry, the session opened and logged in, and what a failure does to the code.
 
+#include "core/plugin_exception.h"
 #include "crypto/card_access.h"
+#include "crypto/card_loss.h"
 #include "crypto/exception.h"
 #include "crypto/signing_mechanism.h"
 #include "log/logger.h"
@@ -43,12 +47,34 @@ protected:
     {
         ++now_; // each entry at its own time
         access_.code().store(digits);
+        return guard();
+    }
+
+    // A guarded command as the dispatcher runs it: the guard's failure message, or "passed".
+    std::string guard()
+    {
         try {
             access_.requireCode();
         } catch (const crypto::Exception& e) {
+            access_.forgetCodeAfter(&e);
+            return e.message();
+        } catch (const PluginException& e) {
+            access_.forgetCodeAfter(nullptr);
             return e.message();
         }
         return "passed";
+    }
+
+    // Command 10's work after the guard: the card signs; its failure message otherwise.
+    std::string sign()
+    {
+        try {
+            access_.readySession(crypto::CardAccess::Login::withValidCode)->sign(bytesOf("<SignedInfo/>"));
+        } catch (const crypto::Exception& e) {
+            access_.forgetCodeAfter(&e);
+            return e.message();
+        }
+        return "signed";
     }
 
     int calls(const std::string& name) const
@@ -68,7 +94,7 @@ TEST_F(CardAccessOnAFake, SignsWithSha256RsaWhenTheTokenOffersIt)
 {
     ASSERT_EQ(enterCode(card_.pin), "passed");
     const std::string data = "<SignedInfo/>";
-    EXPECT_EQ(access_.guardedSession()->sign(bytesOf(data)), card_.signature);
+    EXPECT_EQ(access_.readySession(crypto::CardAccess::Login::withValidCode)->sign(bytesOf(data)), card_.signature);
     EXPECT_EQ(card_.signMechanism, pkcs11::CKM_SHA256_RSA_PKCS);
     EXPECT_EQ(card_.signedData, Bytes(data.begin(), data.end()));
     EXPECT_NE(log().find("INFO : Mécanisme de signature : CKM_SHA256_RSA_PKCS"), std::string::npos);
@@ -79,7 +105,7 @@ TEST_F(CardAccessOnAFake, SignsRawRsaOverTheDigestInfoWhenThatIsAllItOffers)
     card_.offersSha256Rsa = false;
     ASSERT_EQ(enterCode(card_.pin), "passed");
     const std::string data = "<SignedInfo/>";
-    const auto session = access_.guardedSession();
+    const auto session = access_.readySession(crypto::CardAccess::Login::withValidCode);
     session->sign(bytesOf(data));
     session->sign(bytesOf(data));
     EXPECT_EQ(card_.signMechanism, pkcs11::CKM_RSA_PKCS);
@@ -99,7 +125,7 @@ TEST_F(CardAccessOnAFake, ATokenThatCannotSignRsaSaysWhatItLacks)
     card_.offersRsa = false;
     ASSERT_EQ(enterCode(card_.pin), "passed");
     try {
-        access_.guardedSession()->sign(bytesOf("x"));
+        access_.readySession(crypto::CardAccess::Login::withValidCode)->sign(bytesOf("x"));
         FAIL() << "signed";
     } catch (const crypto::Exception& e) {
         EXPECT_EQ(e.message(), crypto::kNoSigningMechanism);
@@ -164,30 +190,218 @@ TEST_F(CardAccessOnAFake, WithoutFlagsAWrongCodeIsTheReturnValuesMessage)
     EXPECT_EQ(enterCode("0000"), "Code PIN incorrect.");
 }
 
-// Command 3 drops the session, selector -2 too; the library stays loaded and initialised once.
-TEST_F(CardAccessOnAFake, TheLibraryIsLoadedAndInitialisedOncePerProcess)
+// Command 3 and selector -2 finish the library before unloading it: loaded again, it starts cleanly, even the
+// library that breaks when loaded again while still initialised.
+TEST_F(CardAccessOnAFake, EndingFinishesTheLibraryAndTheNextUseStartsItAgain)
 {
     card_.breaksWhenReloaded = true;
     ASSERT_EQ(enterCode(card_.pin), "passed");
-    access_.release();
+    access_.end();
+    EXPECT_EQ(access_.session(), nullptr);
     EXPECT_EQ(access_.libraryVersion(), "5.07");
+    EXPECT_EQ(sign(), "signed") << "the stored code logs the new session in";
+    access_.end();
     EXPECT_EQ(enterCode(card_.pin), "passed");
-    access_.release();
-    EXPECT_EQ(enterCode(card_.pin), "passed");
-    EXPECT_EQ(calls("load"), 1);
-    EXPECT_EQ(calls("C_Initialize"), 1);
-    EXPECT_EQ(calls("C_Finalize"), 0);
+    EXPECT_EQ(calls("load"), 3);
+    EXPECT_EQ(calls("C_Initialize"), 3);
+    EXPECT_EQ(calls("C_Finalize"), 2);
 }
+
+TEST_F(CardAccessOnAFake, TheLoaderCannotChangeUnderALoadedLibrary)
+{
+    access_.start();
+    EXPECT_THROW(access_.setLoader(card_.loader()), std::logic_error);
+    access_.end();
+    EXPECT_NO_THROW(access_.setLoader(card_.loader()));
+}
+
+TEST_F(CardAccessOnAFake, TheCardJudgesACodeOncePerEntry)
+{
+    ASSERT_EQ(enterCode(card_.pin), "passed");
+    EXPECT_EQ(guard(), "passed");
+    EXPECT_EQ(card_.logins, 2) << "the trial login, the process's; the second command reuses the session";
+    EXPECT_TRUE(access_.code().verified());
+    EXPECT_EQ(enterCode(card_.pin), "passed") << "the same digits entered again";
+    EXPECT_EQ(card_.logins, 4);
+}
+
+struct RefusedCase {
+    const char* name;
+    void (*prepare)(crypto::CpsCode& code, std::int64_t& now);
+    const char* message;
+    int logins;
+};
+
+class CodesTheCardRefuses : public CardAccessOnAFake, public ::testing::WithParamInterface<RefusedCase> {};
+
+// Whatever refuses the code, it is forgotten: the next guarded command asks for it again.
+TEST_P(CodesTheCardRefuses, AreForgotten)
+{
+    access_.code().store(card_.pin);
+    GetParam().prepare(access_.code(), now_);
+    EXPECT_EQ(guard(), GetParam().message);
+    EXPECT_EQ(card_.logins, GetParam().logins);
+    EXPECT_TRUE(access_.code().digits().empty());
+    EXPECT_EQ(guard(), "Le code CPS n'est pas entré ou a expiré.");
+}
+
+constexpr std::int64_t kFourHours = 4LL * 3600 * 10'000'000;
+
+INSTANTIATE_TEST_SUITE_P(
+    Causes, CodesTheCardRefuses,
+    ::testing::Values(
+        RefusedCase{"refused_by_the_card", [](crypto::CpsCode& code, std::int64_t&) { code.keep("0000"); },
+                    "Code PIN incorrect.", 1},
+        RefusedCase{"expired", [](crypto::CpsCode&, std::int64_t& now) { now += kFourHours; },
+                    "Le code CPS n'est pas entré ou a expiré.", 0}),
+    caseName);
+
+// The first command after a wrong code fails; the code entered again is judged again, once.
+TEST_F(CardAccessOnAFake, AFailedEstablishmentIsTriedAgainWithTheNextCode)
+{
+    EXPECT_EQ(enterCode("0000"), "Code PIN incorrect.");
+    EXPECT_EQ(access_.code().lastUsedEntry(), 0);
+    EXPECT_EQ(enterCode(card_.pin), "passed");
+    EXPECT_EQ(card_.logins, 3);
+}
+
+// The card taken out and put back between two commands: the token no longer knows the session. The next
+// command notices before its work, starts the library again and signs with the stored code.
+TEST_F(CardAccessOnAFake, ACardTakenOutAndPutBackBetweenCommandsSignsAgain)
+{
+    ASSERT_EQ(enterCode(card_.pin), "passed");
+    ASSERT_EQ(sign(), "signed");
+    card_.takeOut();
+    card_.putBack();
+    EXPECT_EQ(guard(), "passed");
+    EXPECT_EQ(sign(), "signed");
+    EXPECT_EQ(calls("C_Finalize"), 1);
+    EXPECT_EQ(calls("load"), 2);
+    EXPECT_EQ(card_.presentedPin, card_.pin);
+    EXPECT_NE(log().find("WARN : La carte CPS ou sa connexion a disparu (C_GetSessionInfo a répondu 0xb3) : la "
+                         "cryptolib est réinitialisée."),
+              std::string::npos);
+}
+
+// Taken out during a command: that command fails with the card's own error and the code stays, since the
+// card never judged it; the card put back, the next command signs with it.
+TEST_F(CardAccessOnAFake, ACardTakenOutDuringACommandSignsOnceBack)
+{
+    ASSERT_EQ(enterCode(card_.pin), "passed");
+    const auto session = access_.readySession(crypto::CardAccess::Login::withValidCode);
+    card_.takeOut();
+    try {
+        session->sign(bytesOf("<SignedInfo/>"));
+        FAIL() << "signed without a card";
+    } catch (const crypto::Exception& e) {
+        EXPECT_EQ(e.code(), 0x32);
+        EXPECT_EQ(e.message(), "Le périphérique de lecture CPS a été débranché");
+        access_.forgetCodeAfter(&e);
+    }
+    EXPECT_TRUE(access_.code().valid());
+    EXPECT_EQ(guard(), "Ressource lecteur inexistante ou innacessible.") << "still out";
+    EXPECT_TRUE(access_.code().valid()) << "an empty reader judges no code";
+    card_.putBack();
+    EXPECT_EQ(guard(), "passed");
+    EXPECT_EQ(sign(), "signed");
+    EXPECT_EQ(card_.wrongCodes, 0);
+}
+
+// The library started again while the card's connection is still away may fail to initialise: that judges
+// no code either, and the command after it signs once the token is back (tpm2-pkcs11 whose TPM is down).
+TEST_F(CardAccessOnAFake, ALibraryThatCannotStartAgainYetKeepsTheCode)
+{
+    bool initialises = true;
+    crypto::CardAccess access{[this] { return now_; }, [] { return std::string(); }};
+    access.setLoader([&] {
+        if (!initialises)
+            throw crypto::Exception("Erreur d'initialisation de la cryptolib.", 5);
+        return card_.library();
+    });
+    access.code().store(card_.pin);
+    ASSERT_NO_THROW(access.requireCode());
+    const auto session = access.readySession(crypto::CardAccess::Login::withValidCode);
+    card_.takeOut();
+    initialises = false;
+    try {
+        session->sign(bytesOf("<SignedInfo/>"));
+    } catch (const crypto::Exception& e) {
+        access.forgetCodeAfter(&e);
+    }
+    try {
+        access.requireCode();
+        FAIL() << "started a library that cannot start";
+    } catch (const crypto::Exception& e) {
+        EXPECT_EQ(e.message(), "Erreur d'initialisation de la cryptolib.");
+    }
+    EXPECT_TRUE(access.code().valid());
+    initialises = true;
+    card_.putBack();
+    EXPECT_NO_THROW(access.requireCode());
+    EXPECT_NO_THROW(access.readySession(crypto::CardAccess::Login::withValidCode)->sign(bytesOf("<SignedInfo/>")));
+}
+
+// A wrong code stays a wrong code, whatever the card did before in the same command.
+TEST_F(CardAccessOnAFake, ACodeRefusedAfterTheCardWentAwayIsForgotten)
+{
+    ASSERT_EQ(enterCode(card_.pin), "passed");
+    const auto session = access_.readySession(crypto::CardAccess::Login::withValidCode);
+    card_.takeOut();
+    EXPECT_THROW(session->sign(bytesOf("<SignedInfo/>")), crypto::Exception);
+    ASSERT_TRUE(access_.code().valid());
+    const crypto::Exception refused("Le code CPS est invalide, il reste deux essais",
+                                    static_cast<std::int32_t>(pkcs11::CKR_PIN_INCORRECT));
+    access_.forgetCodeAfter(&refused);
+    EXPECT_FALSE(access_.code().valid());
+}
+
+// Failures that are not the card's keep the rule of every failure: the code is forgotten.
+TEST_F(CardAccessOnAFake, AnyOtherFailureForgetsTheCode)
+{
+    ASSERT_EQ(enterCode(card_.pin), "passed");
+    const auto session = access_.readySession(crypto::CardAccess::Login::withValidCode);
+    card_.takeOut();
+    EXPECT_THROW(session->sign(bytesOf("<SignedInfo/>")), crypto::Exception);
+    access_.forgetCodeAfter(nullptr);
+    EXPECT_FALSE(access_.code().valid());
+}
+
+struct LossCase {
+    const char* name;
+    pkcs11::CK_RV rv;
+    bool tokenWorked;
+    bool gone;
+};
+
+class CardLoss : public ::testing::TestWithParam<LossCase> {};
+
+TEST_P(CardLoss, IsTheTokenOrItsConnectionGone)
+{
+    EXPECT_EQ(crypto::meansCardGone(GetParam().rv, GetParam().tokenWorked), GetParam().gone);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ReturnValues, CardLoss,
+    ::testing::Values(LossCase{"device_error", pkcs11::CKR_DEVICE_ERROR, false, true},
+                      LossCase{"device_removed", pkcs11::CKR_DEVICE_REMOVED, false, true},
+                      LossCase{"token_not_present", pkcs11::CKR_TOKEN_NOT_PRESENT, false, true},
+                      LossCase{"session_handle_invalid", pkcs11::CKR_SESSION_HANDLE_INVALID, false, true},
+                      LossCase{"not_initialized", pkcs11::CKR_CRYPTOKI_NOT_INITIALIZED, false, true},
+                      LossCase{"general_error_of_a_token_that_worked", pkcs11::CKR_GENERAL_ERROR, true, true},
+                      LossCase{"general_error_of_a_token_that_never_did", pkcs11::CKR_GENERAL_ERROR, false, false},
+                      LossCase{"high_bits_set", 0x80000032UL, false, true},
+                      LossCase{"pin_incorrect", pkcs11::CKR_PIN_INCORRECT, true, false},
+                      LossCase{"session_closed", pkcs11::CKR_SESSION_CLOSED, true, false},
+                      LossCase{"success", pkcs11::CKR_OK, true, false}),
+    caseName);
 
 TEST(FakeCardQuirks, AReloadedLibraryThatWasNeverFinalisedBreaks)
 {
     FakeCard card;
     card.breaksWhenReloaded = true;
-    crypto::Session first(card.loader());
-    first.load();
-    crypto::Session second(card.loader());
+    const crypto::CardLibrary first = card.library();
     try {
-        second.load();
+        card.library();
         FAIL() << "loaded";
     } catch (const crypto::Exception& e) {
         EXPECT_EQ(e.message(), "Erreur d'initialisation de la cryptolib.");

@@ -24,7 +24,6 @@ protected:
 
     void SetUp() override
     {
-        session_->load();
         session_->openSession(0);
         code_.store(card_->pin());
         session_->login(code_);
@@ -36,7 +35,8 @@ protected:
 
     static inline const TestCard* card_ = nullptr;
     crypto::CpsCode code_{[] { return std::int64_t{1}; }};
-    std::shared_ptr<crypto::Session> session_ = std::make_shared<crypto::Session>();
+    std::shared_ptr<crypto::Session> session_ =
+        std::make_shared<crypto::Session>(crypto::CardLibrary::loadFirstCandidate());
     assertion::Generator generator_{assertion::cardSigner(session_)};
     TempDir dir_;
 };

@@ -39,7 +39,6 @@ protected:
 
     void SetUp() override
     {
-        session_.load();
         session_.openSession(0);
         code_.store(card_->pin());
     }
@@ -48,7 +47,7 @@ protected:
 
     static inline const testing_support::TestCard* card_ = nullptr;
     crypto::CpsCode code_{[] { return std::int64_t{1}; }};
-    Session session_;
+    Session session_{crypto::CardLibrary::loadFirstCandidate()};
 };
 
 TEST_F(CardSession, ChoosesTheCardSlotAndOpensAPublicSession)
@@ -171,11 +170,16 @@ TEST_F(CardSession, LibraryVersionHasTwoMinorDigits)
     EXPECT_TRUE(std::regex_match(session_.libraryVersion(), std::regex(R"(\d+\.\d{2,})"))) << session_.libraryVersion();
 }
 
-TEST(UnloadedSession, RefusesEveryOperation)
+// Command 3 finished the library under a session someone still holds.
+TEST(FinishedLibrary, RefusesEveryOperation)
 {
-    Session session;
+    testing_support::processCardCopy();
+    const auto library = crypto::CardLibrary::loadFirstCandidate();
+    Session session(library);
+    library.finish();
+    EXPECT_EQ(session.libraryVersion(), "");
     for (const auto& operation : std::vector<std::function<void()>>{
-             [&] { session.loadReaders(); }, [&] { session.getSessionInfo(); }, [&] { session.libraryVersion(); },
+             [&] { session.loadReaders(); }, [&] { session.getSessionInfo(); }, [&] { session.openSession(0); },
              [&] { session.findDataObjects({}); }, [&] { session.getCertificate(crypto::CertificateKind::Signature); }}) {
         try {
             operation();

@@ -34,7 +34,6 @@ protected:
         // 250 ms past the second: the assertion's time is to the second.
         core::process().seams.clock = [] { return sys_days{year{2024} / March / 1} + 9h + 5min + 7s + 250ms; };
         core::process().seams.uuid = [] { return std::string("3f2504e0-4f89-41d3-9a0c-0305e82c3301"); };
-        session_->load();
         session_->openSession(0);
         code_.store(card_.pin);
         session_->login(code_);
@@ -43,7 +42,7 @@ protected:
     void TearDown() override { core::resetProcess(); }
 
     FakeCard card_;
-    std::shared_ptr<crypto::Session> session_ = std::make_shared<crypto::Session>(card_.loader());
+    std::shared_ptr<crypto::Session> session_ = std::make_shared<crypto::Session>(card_.library());
     crypto::CpsCode code_{[] { return std::int64_t{1}; }};
     assertion::Generator generator_{assertion::cardSigner(session_)};
 };

@@ -30,19 +30,10 @@ class StoredCode : public ::testing::Test {
 protected:
     void advance(std::int64_t ticks) { now_ += ticks; }
 
-    // Counts the re-establishments the guard asks for.
-    void guard()
-    {
-        code_.requireCode([this](CpsCode& code) {
-            ++reestablished_;
-            EXPECT_EQ(code.digits(), "7391");
-        });
-    }
-
     std::string guardMessage()
     {
         try {
-            guard();
+            code_.requireValid();
         } catch (const PluginException& e) {
             EXPECT_EQ(e.code(), -49374);
             return e.message();
@@ -52,7 +43,6 @@ protected:
 
     std::int64_t now_ = kStart;
     CpsCode code_{[this] { return now_; }};
-    int reestablished_ = 0;
 };
 
 TEST_F(StoredCode, FourDigitsAreKeptAsEnteredNow)
@@ -118,7 +108,6 @@ TEST_F(StoredCode, EmptyTextForgetsWithAWarning)
 TEST_F(StoredCode, GuardWithoutAnyCode)
 {
     EXPECT_EQ(guardMessage(), "Le code CPS n'a pas été enregistré.");
-    EXPECT_EQ(reestablished_, 0);
 }
 
 TEST_F(StoredCode, GuardPassesUntilFourHoursAfterEntry)
@@ -130,32 +119,17 @@ TEST_F(StoredCode, GuardPassesUntilFourHoursAfterEntry)
     EXPECT_EQ(guardMessage(), "passed") << "four hours less one tick";
     advance(1);
     EXPECT_EQ(guardMessage(), "Le code CPS n'est pas entré ou a expiré.");
-    EXPECT_EQ(reestablished_, 1);
 }
 
-TEST_F(StoredCode, SameEntryReusesTheSessionAndANewEntryReestablishes)
+TEST_F(StoredCode, ANewEntryIsNotVerifiedNorUsedYet)
 {
     code_.store("7391");
-    guard();
-    guard();
-    EXPECT_EQ(reestablished_, 1);
-    EXPECT_EQ(code_.lastUsedEntry(), kStart);
-
+    code_.markVerified();
+    code_.markUsed(code_.enteredAt());
     advance(kSecond);
     code_.store("7391"); // the same digits, entered again
-    guard();
-    EXPECT_EQ(reestablished_, 2);
-    EXPECT_EQ(code_.lastUsedEntry(), kStart + kSecond);
-}
-
-TEST_F(StoredCode, FailedReestablishmentIsTriedAgainNextTime)
-{
-    code_.store("7391");
-    EXPECT_THROW(code_.requireCode([](CpsCode&) { throw crypto::Exception("Code PIN incorrect.", 160); }),
-                 crypto::Exception);
-    EXPECT_EQ(code_.lastUsedEntry(), 0);
-    guard();
-    EXPECT_EQ(reestablished_, 1);
+    EXPECT_FALSE(code_.verified());
+    EXPECT_NE(code_.lastUsedEntry(), code_.enteredAt());
 }
 
 TEST_F(StoredCode, ForgettingWipesTheDigitsButNotTheFactACodeWasStored)
@@ -170,69 +144,43 @@ TEST_F(StoredCode, ForgettingWipesTheDigitsButNotTheFactACodeWasStored)
     EXPECT_EQ(code_.digits(), "1234");
 }
 
-TEST_F(StoredCode, VerificationLogsInOncePerEntry)
-{
-    code_.store("7391");
-    int trials = 0;
-    const auto trial = [&](const CpsCode& code) {
-        ++trials;
-        EXPECT_EQ(code.digits(), "7391");
-    };
-    code_.verify(trial);
-    code_.verify(trial);
-    EXPECT_EQ(trials, 1);
-    EXPECT_TRUE(code_.verified());
-
-    code_.store("7391");
-    EXPECT_FALSE(code_.verified());
-    code_.verify(trial);
-    EXPECT_EQ(trials, 2);
-}
-
-struct VerifyFailure {
+struct StaleCode {
     const char* name;
     std::function<void(CpsCode&, std::int64_t&)> prepare;
     const char* message;
 };
 
-class FailedVerifications : public StoredCode, public ::testing::WithParamInterface<VerifyFailure> {};
+class StaleCodes : public StoredCode, public ::testing::WithParamInterface<StaleCode> {};
 
-TEST_P(FailedVerifications, ForgetTheCode)
+// What the card is never asked to judge.
+TEST_P(StaleCodes, AreRefusedBeforeTheCard)
 {
-    bool tried = false;
     GetParam().prepare(code_, now_);
     try {
-        code_.verify([&](const CpsCode&) {
-            tried = true;
-            throw crypto::Exception("Code PIN incorrect.", 160);
-        });
-        FAIL() << "verified";
+        code_.requireFresh();
+        FAIL() << "fresh";
     } catch (const crypto::Exception& e) {
         EXPECT_EQ(e.message(), GetParam().message);
+        EXPECT_EQ(e.code(), -1);
     }
-    EXPECT_FALSE(code_.valid());
-    EXPECT_TRUE(code_.digits().empty());
-    EXPECT_EQ(tried, std::string(GetParam().message) == "Code PIN incorrect.");
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Causes, FailedVerifications,
+    Causes, StaleCodes,
     ::testing::Values(
-        VerifyFailure{"no_code", [](CpsCode&, std::int64_t&) {}, "Code CPS non valide : nombre de chiffre invalide."},
-        VerifyFailure{"forgotten",
-                      [](CpsCode& code, std::int64_t&) {
-                          code.store("7391");
-                          code.forget();
-                      },
-                      "Code CPS non valide : nombre de chiffre invalide."},
-        VerifyFailure{"expired",
-                      [](CpsCode& code, std::int64_t& now) {
-                          code.store("7391");
-                          now += 4 * kHour;
-                      },
-                      "Code CPS non valide : code expiré."},
-        VerifyFailure{"refused_by_the_card", [](CpsCode& code, std::int64_t&) { code.store("7391"); },
-                      "Code PIN incorrect."}),
+        StaleCode{"no_code", [](CpsCode&, std::int64_t&) {}, "Code CPS non valide : nombre de chiffre invalide."},
+        StaleCode{"forgotten",
+                  [](CpsCode& code, std::int64_t&) {
+                      code.store("7391");
+                      code.forget();
+                  },
+                  "Code CPS non valide : nombre de chiffre invalide."},
+        StaleCode{"expired",
+                  [](CpsCode& code, std::int64_t& now) {
+                      code.store("7391");
+                      now += 4 * kHour;
+                  },
+                  "Code CPS non valide : code expiré."}),
     caseName);
 
 } // namespace

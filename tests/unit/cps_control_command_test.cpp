@@ -3,7 +3,7 @@
 
 #include "core/host.h"
 #include "crypto/commands.h"
-#include "crypto/cps_code.h"
+#include "crypto/card_access.h"
 #include "sc/reader_api.h"
 #include "tests/support/temp_dir.h"
 #include "tests/unit/recording_host.h"
@@ -35,7 +35,7 @@ protected:
         ::unsetenv("APILEC_SIM_SCENARIO");
     }
 
-    static crypto::CpsCode& code() { return crypto::CpsCode::instance(); }
+    static crypto::CpsCode& code() { return crypto::card().code(); }
 
     std::string control(std::int32_t handle)
     {

@@ -1,6 +1,6 @@
 #include "core/host.h"
 #include "core/plugin_exception.h"
-#include "crypto/cps_code.h"
+#include "crypto/card_access.h"
 #include "crypto/exception.h"
 #include "log/logger.h"
 #include "plugin/exception_frame.h"
@@ -36,7 +36,7 @@ protected:
     void SetUp() override
     {
         logger::setConfig({"Kavo", logDir_ / "log.txt", true, true});
-        crypto::CpsCode::instance().keep("1234");
+        crypto::card().code().keep("1234");
     }
     void TearDown() override { logger::clearConfig(); }
 
@@ -63,16 +63,16 @@ TEST_P(ExceptionFrame, AnswersLogsAndForgetsTheCode)
     ASSERT_TRUE(host_.answer());
     EXPECT_EQ(*host_.answer(), GetParam().answer);
     EXPECT_EQ(errorLines(), GetParam().logLines);
-    EXPECT_FALSE(crypto::CpsCode::instance().valid());
+    EXPECT_FALSE(crypto::card().code().valid());
 }
 
 TEST_P(ExceptionFrame, HostNotificationsOnlyLog)
 {
     for (int selector : {-1, -2, -200}) {
-        crypto::CpsCode::instance().keep("1234");
+        crypto::card().code().keep("1234");
         runInExceptionFrame(selector, host_.params(), GetParam().failure);
         EXPECT_FALSE(host_.answer()) << selector;
-        EXPECT_FALSE(crypto::CpsCode::instance().valid()) << selector;
+        EXPECT_FALSE(crypto::card().code().valid()) << selector;
     }
     EXPECT_EQ(errorLines().size(), 3 * GetParam().logLines.size());
 }
@@ -108,10 +108,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ExceptionFrameSuccess, LeavesTheCodeAndTheResultAlone)
 {
     testing_support::RecordingHost host;
-    crypto::CpsCode::instance().keep("1234");
+    crypto::card().code().keep("1234");
     runInExceptionFrame(5, host.params(), [] {});
     EXPECT_FALSE(host.answer());
-    EXPECT_TRUE(crypto::CpsCode::instance().valid());
+    EXPECT_TRUE(crypto::card().code().valid());
 }
 
 } // namespace

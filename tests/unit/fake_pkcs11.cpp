@@ -84,6 +84,17 @@ struct FakeCardFunctions {
         return std::find(fake.sessions_.begin(), fake.sessions_.end(), session) != fake.sessions_.end();
     }
 
+    // A session the token knows answers CKR_OK; one of a card taken out CKR_DEVICE_REMOVED while the reader
+    // is empty, then CKR_SESSION_HANDLE_INVALID.
+    static CK_RV sessionState(const FakeCard& fake, CK_SESSION_HANDLE session)
+    {
+        if (hasSession(fake, session))
+            return CKR_OK;
+        const bool ofTheCardTakenOut =
+            std::find(fake.removedSessions_.begin(), fake.removedSessions_.end(), session) != fake.removedSessions_.end();
+        return ofTheCardTakenOut && !fake.cardIn_ ? CKR_DEVICE_REMOVED : CKR_SESSION_HANDLE_INVALID;
+    }
+
     static const FakeObject* visibleObject(const FakeCard& fake, CK_OBJECT_HANDLE handle)
     {
         if (handle == CK_INVALID_HANDLE || handle > fake.objects.size())
@@ -107,6 +118,8 @@ struct FakeCardFunctions {
     {
         FakeCard& fake = card("C_Finalize");
         fake.initialized_ = false;
+        fake.sessions_.clear();
+        fake.loggedIn_ = false;
         return CKR_OK;
     }
 
@@ -142,7 +155,7 @@ struct FakeCardFunctions {
         *info = CK_SLOT_INFO{};
         blankPadded(info->slotDescription, fake.slotDescription, fake.nulPadded);
         blankPadded(info->manufacturerID, "Kavo tests", fake.nulPadded);
-        info->flags = CKF_TOKEN_PRESENT | CKF_REMOVABLE_DEVICE | CKF_HW_SLOT;
+        info->flags = (fake.cardIn_ ? CKF_TOKEN_PRESENT : 0) | CKF_REMOVABLE_DEVICE | CKF_HW_SLOT;
         return CKR_OK;
     }
 
@@ -151,6 +164,8 @@ struct FakeCardFunctions {
         const FakeCard& fake = card("C_GetTokenInfo");
         if (slot != FakeCard::kSlot)
             return CKR_SLOT_ID_INVALID;
+        if (!fake.cardIn_)
+            return CKR_TOKEN_NOT_PRESENT;
         *info = CK_TOKEN_INFO{};
         blankPadded(info->label, fake.tokenLabel, fake.nulPadded);
         blankPadded(info->manufacturerID, "Kavo tests", fake.nulPadded);
@@ -173,6 +188,8 @@ struct FakeCardFunctions {
         FakeCard& fake = card("C_OpenSession");
         if (slot != FakeCard::kSlot)
             return CKR_SLOT_ID_INVALID;
+        if (!fake.cardIn_)
+            return CKR_TOKEN_NOT_PRESENT;
         if (!(flags & CKF_SERIAL_SESSION))
             return CKR_SESSION_PARALLEL_NOT_SUPPORTED;
         *session = fake.nextSession_++;
@@ -183,8 +200,8 @@ struct FakeCardFunctions {
     static CK_RV closeSession(CK_SESSION_HANDLE session)
     {
         FakeCard& fake = card("C_CloseSession");
-        if (!hasSession(fake, session))
-            return CKR_SESSION_HANDLE_INVALID;
+        if (const CK_RV rv = sessionState(fake, session))
+            return rv;
         std::erase(fake.sessions_, session);
         // The login belongs to the token's sessions: it ends with the last one.
         if (fake.sessions_.empty())
@@ -195,8 +212,8 @@ struct FakeCardFunctions {
     static CK_RV getSessionInfo(CK_SESSION_HANDLE session, CK_SESSION_INFO_PTR info)
     {
         const FakeCard& fake = card("C_GetSessionInfo");
-        if (!hasSession(fake, session))
-            return CKR_SESSION_HANDLE_INVALID;
+        if (const CK_RV rv = sessionState(fake, session))
+            return rv;
         *info = CK_SESSION_INFO{FakeCard::kSlot, fake.loggedIn_ ? CKS_RO_USER_FUNCTIONS : CKS_RO_PUBLIC_SESSION,
                                 CKF_SERIAL_SESSION, 0};
         return CKR_OK;
@@ -205,8 +222,8 @@ struct FakeCardFunctions {
     static CK_RV login(CK_SESSION_HANDLE session, CK_USER_TYPE user, CK_UTF8CHAR_PTR pin, CK_ULONG length)
     {
         FakeCard& fake = card("C_Login");
-        if (!hasSession(fake, session))
-            return CKR_SESSION_HANDLE_INVALID;
+        if (const CK_RV rv = sessionState(fake, session))
+            return rv;
         if (user != CKU_USER)
             return CKR_USER_TYPE_INVALID;
         ++fake.logins;
@@ -228,8 +245,8 @@ struct FakeCardFunctions {
     static CK_RV logout(CK_SESSION_HANDLE session)
     {
         FakeCard& fake = card("C_Logout");
-        if (!hasSession(fake, session))
-            return CKR_SESSION_HANDLE_INVALID;
+        if (const CK_RV rv = sessionState(fake, session))
+            return rv;
         if (!fake.loggedIn_)
             return CKR_USER_NOT_LOGGED_IN;
         fake.loggedIn_ = false;
@@ -280,8 +297,8 @@ struct FakeCardFunctions {
     static CK_RV findObjectsInit(CK_SESSION_HANDLE session, CK_ATTRIBUTE_PTR search, CK_ULONG count)
     {
         FakeCard& fake = card("C_FindObjectsInit");
-        if (!hasSession(fake, session))
-            return CKR_SESSION_HANDLE_INVALID;
+        if (const CK_RV rv = sessionState(fake, session))
+            return rv;
         if (fake.searching_)
             return CKR_OPERATION_ACTIVE;
         fake.searching_ = true;
@@ -297,8 +314,8 @@ struct FakeCardFunctions {
     static CK_RV findObjects(CK_SESSION_HANDLE session, CK_OBJECT_HANDLE_PTR objects, CK_ULONG room, CK_ULONG_PTR count)
     {
         FakeCard& fake = card("C_FindObjects");
-        if (!hasSession(fake, session))
-            return CKR_SESSION_HANDLE_INVALID;
+        if (const CK_RV rv = sessionState(fake, session))
+            return rv;
         if (!fake.searching_)
             return CKR_OPERATION_NOT_INITIALIZED;
         const auto given = std::min<std::size_t>(room, fake.found_.size());
@@ -311,8 +328,8 @@ struct FakeCardFunctions {
     static CK_RV findObjectsFinal(CK_SESSION_HANDLE session)
     {
         FakeCard& fake = card("C_FindObjectsFinal");
-        if (!hasSession(fake, session))
-            return CKR_SESSION_HANDLE_INVALID;
+        if (const CK_RV rv = sessionState(fake, session))
+            return rv;
         if (!fake.searching_)
             return CKR_OPERATION_NOT_INITIALIZED;
         fake.searching_ = false;
@@ -324,8 +341,8 @@ struct FakeCardFunctions {
                                    CK_ULONG count)
     {
         const FakeCard& fake = card("C_GetAttributeValue");
-        if (!hasSession(fake, session))
-            return CKR_SESSION_HANDLE_INVALID;
+        if (const CK_RV rv = sessionState(fake, session))
+            return rv;
         const FakeObject* object = visibleObject(fake, handle);
         if (!object)
             return CKR_OBJECT_HANDLE_INVALID;
@@ -348,8 +365,8 @@ struct FakeCardFunctions {
     static CK_RV signInit(CK_SESSION_HANDLE session, CK_MECHANISM_PTR mechanism, CK_OBJECT_HANDLE key)
     {
         FakeCard& fake = card("C_SignInit");
-        if (!hasSession(fake, session))
-            return CKR_SESSION_HANDLE_INVALID;
+        if (const CK_RV rv = sessionState(fake, session))
+            return rv;
         const FakeObject* object = visibleObject(fake, key);
         if (!object || object->objectClass != CKO_PRIVATE_KEY)
             return CKR_KEY_HANDLE_INVALID;
@@ -365,8 +382,8 @@ struct FakeCardFunctions {
                       CK_ULONG_PTR signatureLength)
     {
         FakeCard& fake = card("C_Sign");
-        if (!hasSession(fake, session))
-            return CKR_SESSION_HANDLE_INVALID;
+        if (const CK_RV rv = sessionState(fake, session))
+            return rv;
         if (!fake.signing_)
             return CKR_OPERATION_NOT_INITIALIZED;
         const CK_ULONG needed = static_cast<CK_ULONG>(fake.signature.size());
@@ -431,6 +448,18 @@ FakeCard::FakeCard()
 }
 
 FakeCard::~FakeCard() { active = nullptr; }
+
+void FakeCard::takeOut()
+{
+    cardIn_ = false;
+    removedSessions_.insert(removedSessions_.end(), sessions_.begin(), sessions_.end());
+    sessions_.clear();
+    loggedIn_ = false;
+    searching_ = false;
+    signing_ = false;
+}
+
+void FakeCard::putBack() { cardIn_ = true; }
 
 crypto::CardLibraryLoader FakeCard::loader()
 {

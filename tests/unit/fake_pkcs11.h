@@ -31,8 +31,10 @@ public:
     FakeCard(const FakeCard&) = delete;
     FakeCard& operator=(const FakeCard&) = delete;
 
-    // Hands a session this fake's function list.
+    // Hands the card owner this fake's function list, initialised.
     crypto::CardLibraryLoader loader();
+    // The same at once, for a session of the test's own.
+    crypto::CardLibrary library() { return loader()(); }
 
     // The card, as a test may change it before use.
     std::string slotDescription = "Lecteur PSS fictif";
@@ -52,6 +54,11 @@ public:
     // A library whose C_Initialize fails (where real ones crash) when it is loaded again while initialised,
     // having been unloaded without C_Finalize.
     bool breaksWhenReloaded = false;
+    // The card taken out of its reader, as readers' middleware reports it: the slot stays listed, the
+    // token's information and new sessions answer CKR_TOKEN_NOT_PRESENT, the sessions opened before
+    // CKR_DEVICE_REMOVED, then CKR_SESSION_HANDLE_INVALID once the card is back (the login is gone).
+    void takeOut();
+    void putBack();
 
     // What the library was asked.
     std::vector<std::string> calls; // function names in order
@@ -67,6 +74,8 @@ private:
 
     crypto::pkcs11::CK_FUNCTION_LIST functions_{};
     bool initialized_ = false;
+    bool cardIn_ = true;
+    std::vector<crypto::pkcs11::CK_SESSION_HANDLE> removedSessions_;
     bool reloadedWhileInitialised_ = false;
     int loads_ = 0;
     int triesLeft_ = 3;

@@ -35,11 +35,7 @@ void expectCardError(const std::function<void()>& operation, const std::string& 
 
 class FakeCardSession : public ::testing::Test {
 protected:
-    void open()
-    {
-        session_.load();
-        session_.openSession(0);
-    }
+    void open() { session_.openSession(0); }
 
     void login(const std::string& digits)
     {
@@ -48,14 +44,12 @@ protected:
     }
 
     FakeCard card_; // outlives the session, which closes itself on it
-    Session session_{card_.loader()};
+    Session session_{card_.library()};
     crypto::CpsCode code_{[] { return std::int64_t{1}; }};
 };
 
-TEST_F(FakeCardSession, LoadsTheGivenFunctionsOnceAndListsTheReader)
+TEST_F(FakeCardSession, IsBuiltOnAnInitialisedLibraryAndListsTheReader)
 {
-    session_.load();
-    session_.load();
     EXPECT_EQ(std::count(card_.calls.begin(), card_.calls.end(), "load"), 1);
     EXPECT_EQ(std::count(card_.calls.begin(), card_.calls.end(), "C_Initialize"), 1);
     EXPECT_EQ(session_.libraryVersion(), "5.07");
@@ -96,7 +90,6 @@ TEST_F(FakeCardSession, WrongCodeIsTheCardsRefusal)
 TEST_F(FakeCardSession, TokenWithoutACpsLabelIsNoReader)
 {
     card_.tokenLabel = "CARTE CPS3";
-    session_.load();
     expectCardError([&] { session_.openSession(0); }, "Ressource lecteur inexistante ou innacessible.", 0);
     EXPECT_EQ(card_.openSessions(), 0);
 }
@@ -147,13 +140,52 @@ TEST_F(FakeCardSession, SignatureLargerThanTheBufferIsRefused)
 TEST_F(FakeCardSession, DestroyedSessionClosesItsCardSession)
 {
     {
-        Session session(card_.loader());
-        session.load();
+        Session session(card_.library());
         session.openSession(0);
         EXPECT_EQ(card_.openSessions(), 1);
     }
     EXPECT_EQ(card_.openSessions(), 0);
-    EXPECT_EQ(std::count(card_.calls.begin(), card_.calls.end(), "C_Finalize"), 0) << "never finalised";
+}
+
+int callsOf(const FakeCard& card, const std::string& name)
+{
+    return static_cast<int>(std::count(card.calls.begin(), card.calls.end(), name));
+}
+
+// The library is finished once its last holder lets go, and only then: a session keeps it usable.
+TEST(CardLibraryHolders, TheLastOneFinishesTheLibrary)
+{
+    FakeCard card;
+    {
+        crypto::CardLibrary library = card.library();
+        Session session(library);
+        library = {};
+        session.openSession(0);
+        EXPECT_EQ(callsOf(card, "C_Finalize"), 0);
+    }
+    EXPECT_EQ(callsOf(card, "C_Finalize"), 1);
+}
+
+TEST(CardLibraryHolders, AFinishedLibraryRefusesEveryCall)
+{
+    FakeCard card;
+    crypto::CardLibrary library = card.library();
+    Session session(library);
+    library.finish();
+    expectCardError([&] { session.openSession(0); }, "Cryptolib non initialisé.", -1);
+    expectCardError([&] { Session other(library); }, "Cryptolib non initialisé.", -1);
+    EXPECT_EQ(callsOf(card, "C_GetSlotList"), 0);
+}
+
+// Another user of the library in the process initialised it: it is theirs to finish.
+TEST(CardLibraryHolders, ALibraryInitialisedBeforeIsNotFinishedHere)
+{
+    FakeCard card;
+    crypto::CardLibrary first = card.library();
+    crypto::CardLibrary second = card.library();
+    second.finish();
+    EXPECT_EQ(callsOf(card, "C_Finalize"), 0);
+    EXPECT_TRUE(first.ready());
 }
 
 } // namespace

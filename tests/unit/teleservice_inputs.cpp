@@ -52,11 +52,10 @@ teleservice::Collaborators fixedCollaborators(teleservice::AssertionSource cpsAs
     return {std::move(cpsAssertion)};
 }
 
-FakeCardAssertions::FakeCardAssertions() : session_(std::make_shared<crypto::Session>(card_.loader()))
+FakeCardAssertions::FakeCardAssertions() : session_(std::make_shared<crypto::Session>(card_.library()))
 {
     crypto::CpsCode code{[] { return std::int64_t{1}; }};
     code.store(card_.pin);
-    session_->load();
     session_->openSession(0);
     session_->login(code);
 }

@@ -137,10 +137,9 @@ CheckResult checkCardLibrary(Context& context)
     Json::Value details;
     details["candidates"] = candidateList(candidates);
     const auto folder = context.pluginFolder;
-    auto session =
-        std::make_shared<crypto::Session>([folder] { return crypto::CardLibrary::loadFirstCandidateIn(folder); });
+    std::shared_ptr<crypto::Session> session;
     try {
-        session->load();
+        session = std::make_shared<crypto::Session>(crypto::CardLibrary::loadFirstCandidateIn(folder));
     } catch (const crypto::Exception& e) {
         details["error"] = e.message();
         details["code"] = e.code();

@@ -26,6 +26,9 @@ struct Call {
     std::int32_t selector = 0;
     std::vector<Argument> arguments;      // fewer than declared: the rest are 0 or the empty text
     std::optional<std::string> result;    // the result's text before the call
+    // Not a call: a command of the system's shell run between two calls, as a test changes the world the
+    // plug-in works in (a card taken out, a token daemon restarted) in the middle of a host session.
+    std::optional<std::string> shellCommand;
 };
 
 class HostSession {

@@ -8,7 +8,8 @@
 //                                                    from standard input (-) each line is run and
 //                                                    answered as it comes, before the next is read;
 //                                                    {"setenv": [NAME, VALUE]} changes the harness's
-//                                                    environment there, as a host may (no answer line)
+//                                                    environment there, as a host may (no answer line);
+//                                                    {"run": COMMAND} runs a shell command in between
 //             [--sample N]                           after every N calls of the script, a line
 //                                                    {"sample":CALLS,"rss_kib":R,"fds":F} on standard error
 // Exit status: 0 when the calls ran, 2 for a malformed argument or a plug-in that cannot be loaded,
@@ -26,6 +27,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -100,6 +102,13 @@ Call parseScriptLine(const std::string& line)
         throw UsageError("script line is not JSON: " + line);
     if (!value.isObject())
         return parseCallArray(value, line);
+    if (value.isMember("run")) {
+        if (!value["run"].isString() || value.size() != 1)
+            throw UsageError("script \"run\" must be a text, alone: " + line);
+        Call run;
+        run.shellCommand = value["run"].asString();
+        return run;
+    }
     Call call = parseCallArray(value["call"], line);
     if (value.isMember("result")) {
         if (!value["result"].isString())
@@ -227,10 +236,17 @@ int run(int argc, char** argv)
     const Invocation invocation = parseInvocation(std::vector<std::string>(argv + 1, argv + argc));
     harness::HostSession host(invocation.plugin);
     for (const auto& call : invocation.calls)
-        host.check(call);
+        if (!call.shellCommand)
+            host.check(call);
     host.initialise();
     long long done = 0;
     const auto perform = [&](const Call& call) {
+        if (call.shellCommand) {
+            std::cout.flush();
+            std::cout << "{\"run\":" << std::system(call.shellCommand->c_str()) << "}\n";
+            std::cout.flush();
+            return;
+        }
         const auto answer = host.call(call);
         if (invocation.sampleEvery > 0 && ++done % invocation.sampleEvery == 0) {
             const platform::ProcessUsage usage = platform::currentProcessUsage();
@@ -250,7 +266,8 @@ int run(int argc, char** argv)
         if (setsEnvironment(line))
             continue;
         if (auto call = scriptCall(line)) {
-            host.check(*call);
+            if (!call->shellCommand)
+                host.check(*call);
             perform(*call);
         }
     }
